@@ -70,5 +70,5 @@ void frmMain::CheckReadingPace() {
     if (!modPhases::ReadingsTooSlow()) return;
     StopForLink(QStringLiteral("The unit's readings come %1 s apart: too far apart to control the sources on. "
                                "Process stopped.")
-                    .arg(vb::Format(modPhases::ReadingGap(), QStringLiteral("0.0"))));
+                    .arg(vb::Format(gORUN->ReadingGap(), QStringLiteral("0.0"))));
 }

@@ -94,6 +94,7 @@ void frmMain::Form_Load() {
         connect(&RunUnit(), &cORUN::ORUNResponse, this, &frmMain::ORUNEvent_ORUNResponse, Qt::UniqueConnection);
         connect(&RunUnit(), &cORUN::ORUNError, this, &frmMain::ORUNEvent_ORUNError, Qt::UniqueConnection);
         connect(&RunUnit(), &cORUN::ORUNCommand, this, &frmMain::ORUNEvent_ORUNCommand, Qt::UniqueConnection);
+        connect(&RunUnit(), &cORUN::HeldPowersChange, this, &frmMain::ShowSentPowers, Qt::UniqueConnection);
         connect(&RunUnit(), &cORUN::LinkPaceChange, this, &frmMain::ORUNEvent_LinkPaceChange, Qt::UniqueConnection);
         connect(&RunUnit(), &cORUN::UnitRestarted, this, &frmMain::ORUNEvent_UnitRestarted, Qt::UniqueConnection);
         connect(&RunUnit(), &cORUN::LinkTooPoor, this, &frmMain::ORUNEvent_LinkTooPoor, Qt::UniqueConnection);

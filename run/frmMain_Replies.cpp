@@ -55,9 +55,10 @@ void frmMain::ORUNEvent_ORUNResponse(const QString& Response) {
     try {
         cApp& app = RunApp();
         if (app.StatusMsg() == StatusMsgCode::CommError) app.setStatusMsg(StatusMsgCode::None);
-        // The unit took a power command: the rows show what it now holds (the exit's zeros
-        // included).
-        if (Response.startsWith(QLatin1Char('K')) || Response.startsWith(QLatin1Char('W'))) ShowSentPowers();
+        // Every reply may change what the rows show: a power the unit took (the exit's zeros
+        // included), an exchange given up, an identification after which nothing it held
+        // before counts.
+        ShowSentPowers();
         if (app.Phase() == PhaseCode::Shutdown) return;
         // A unit that answers without readings for a while has detectors that stopped.
         modPhases::NoteUnitReply(Response.startsWith(QLatin1Char('G')) || Response.startsWith(QLatin1Char('g')),
@@ -65,8 +66,6 @@ void frmMain::ORUNEvent_ORUNResponse(const QString& Response) {
         CheckReadingPace();
 
         if (Response.size() >= 4 && Response.startsWith(QLatin1String("ORUN"))) {
-            // The unit may have restarted: no power it acknowledged before is shown as held.
-            ShowSentPowers();
             modPhases::NoteLinkLapse();
             const int32_t version = RunUnit().Version();
             if (version >= kFirstCompatibleVersion) {

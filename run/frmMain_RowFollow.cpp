@@ -54,9 +54,10 @@ bool CloseShutters(int16_t ch) {
 
 }  // namespace
 
-void frmMain::ORUNEvent_ORUNCommand(const QString& Command) {
-    // "K" carries outputs 1 to 6, "W" outputs 7 and 8.
-    if (Command.startsWith(QLatin1Char('K')) || Command.startsWith(QLatin1Char('W'))) ShowSentPowers();
+void frmMain::ORUNEvent_ORUNCommand(const QString&) {
+    // Any command put on the wire may end the exchange before it (a power command given up
+    // without its answer) or carry a power: the rows follow what the link now holds.
+    ShowSentPowers();
 }
 
 void frmMain::ShowSentPower(int16_t Chan) {

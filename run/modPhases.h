@@ -98,8 +98,6 @@ void NoteUnitReply(bool reading, bool noReading);
 // the last reading is no measure of the readings' pace, and no reading from before it
 // drives anything.
 void NoteLinkLapse();
-// The usual time between the unit's reading replies (s), 0 before it is known.
-double ReadingGap();
 // A source under rate control on the unit's detector gets its readings too far apart to
 // control on.
 bool ReadingsTooSlow();

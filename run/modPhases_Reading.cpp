@@ -51,13 +51,12 @@ float LastReply = 0.0f;
 float LastReadingReply = 0.0f;
 // Seconds the unit takes to tell of an active detector without readings.
 constexpr float kReadingsSilent = 2.0f;
-// The usual time between reading replies, and how many of those a reading stays live for:
-// on a slow link a reading is as old as the link's pace makes it, not a dead detector's.
-float ReadingGapSeconds = 0.0f;
+// How many of the link's usual gaps between reading replies a reading stays live for: on a
+// slow link a reading is as old as the link's pace makes it, not a dead detector's.
 constexpr float kLiveGaps = 2.5f;
 // Readings further apart than this cannot hold a source at its rate.
 constexpr float kSlowestControl = 4.0f;
-float ReadingLiveSpan() { return std::max(kReadingsSilent, kLiveGaps * ReadingGapSeconds); }
+float ReadingLiveSpan() { return std::max(kReadingsSilent, kLiveGaps * static_cast<float>(RunUnit().ReadingGap())); }
 // The unit said it has no reading ready ("F0") since its last reading reply.
 bool NoReadingSince = false;
 // The detectors are silent: the unit answers that no reading is ready, and its last
@@ -241,7 +240,6 @@ void ForgetReadings() {
     StepNotNumber.fill(false);
     NotNumberNamed.fill(false);
     LastReply = LastReadingReply = 0.0f;
-    ReadingGapSeconds = 0.0f;
     NoReadingSince = false;
 }
 
@@ -315,10 +313,6 @@ void NoteUnitReply(bool reading, bool noReading) {
     LastReply = now;
     if (!reading) return;
     NoReadingSince = false;
-    if (!stall && LastReadingReply != 0.0f) {
-        const float gap = modUtil::TimeDiff(LastReadingReply, now);
-        ReadingGapSeconds = ReadingGapSeconds == 0.0f ? gap : 0.7f * ReadingGapSeconds + 0.3f * gap;
-    }
     LastReadingReply = now;
 }
 
@@ -328,10 +322,8 @@ void NoteLinkLapse() {
     NoReadingSince = true;
 }
 
-double ReadingGap() { return ReadingGapSeconds; }
-
 bool ReadingsTooSlow() {
-    if (ReadingGapSeconds <= kSlowestControl) return false;
+    if (RunUnit().ReadingGap() <= kSlowestControl) return false;
     for (int16_t ch = 0; ch <= 7; ++ch) {
         const FilmRec* film = ChanFilmRec(ch);
         if (film && InputType::IsEmission(film->Input_Type) && UnderRateControl(ch)) return true;

@@ -10,6 +10,7 @@
 #include "app/Ring.h"
 #include "platform/BoundedArray.h"
 #include "unit/FrameCollector.h"
+#include "unit/OrunExchange.h"
 
 #include <QObject>
 #include <QHash>
@@ -58,25 +59,23 @@ constexpr int PaceBackForMs = 2000;
 // A reply that does not come is asked for again once the unit's own pace says it is
 // overdue: a few times the replies' usual time, never sooner than AskAgainFloorMs nor later
 // than AskAgainCeilingMs, each further ask of the same exchange AskAgainBackoff times later.
-// The reply time-out still runs from the first send, so a unit that stays silent is
-// declared lost as before.
+// An exchange asked OrunExchange::kMaxRetries times in all (for a garbled, cut or missing
+// reply) is given up as lost and the link goes on with the next command; the reply
+// time-out still runs from the last good reply, so a unit that stays silent is declared
+// lost as before.
 constexpr int AskAgainFloorMs = 100;
 constexpr int AskAgainCeilingMs = 2500;
 constexpr double AskAgainBackoff = 1.5;
-// The pace is judged by only once this many replies measured it.
-constexpr int AskAgainAfterReplies = 16;
 // After a lost reply the unit's readings show whether it kept its settings; a silence
 // this long may hide a restart (a supply dip), and no power goes out until they show it.
 constexpr int RestartSuspectMs = 250;
-// Without a reading that can tell (no channel was given its measurement period), a
-// silence this long is taken for a restart: random losses of a usable link rarely add up
-// to it.
-constexpr int RestartGuessMs = 1000;
-// A silence this long is taken for a restart whatever the readings say.
-constexpr int RestartSilenceMs = 2000;
 // After the unit answers again, the readings have this long to show whether it kept its
-// settings; without a reading that can tell, it did.
-constexpr int RestartJudgeMs = 1000;
+// settings (on a slow link the poll's turn of the reading request comes late); when none
+// tells, it did: a restart is judged only from what the unit says.
+constexpr int RestartJudgeMs = 2500;
+// A power the unit has not acknowledged goes to it again at this pace while nothing else
+// sends the powers (a stop whose zero powers were lost, in STOPPED).
+constexpr int PowerAgainMs = 250;
 // Over about the last LossWindow commands a share of unanswered ones at or above
 // LossTooPoor makes the link too poor to control the plant; it is fit again below
 // LossFitAgain.
@@ -183,19 +182,27 @@ public:
     bool SlowLink() const { return SlowLink_; }
 
     // ---- Lost replies and restarts ----
-    // A reply that does not come is a fault of that exchange: the command is asked again
-    // (a reading request as "G", so no reading is taken twice) once the unit's measured
-    // pace says the reply is overdue (OrunTiming::AskAgain*). A reply that comes for an
-    // exchange already answered (the unit was slow, not deaf) is skipped by its letter.
-    // The reply time-out still runs from the first send.
-    // The unit's usual reply time (ms), as measured; 0 before the first.
-    double ReplyPace() const { return ReplyPace_; }
+    // Every reply is matched to the exchange on the wire (OrunExchange): a duplicate, or
+    // the late answer to an exchange already answered or given up, is dropped and counted.
+    // A reply that does not come, or comes garbled or cut, is a fault of that exchange: the
+    // command is asked again (an overdue reading request as "G", so no reading is taken
+    // twice; a garbled reading as "g") up to OrunExchange::kMaxRetries times, then given up.
+    // The unit's usual reply time (ms), as measured once for the whole link; 0 before the
+    // first.
+    double ReplyPace() const { return Exchange_.Pace(); }
+    // The usual time between reading replies (s), as measured; 0 before two came, and
+    // again after a lapse of the link.
+    double ReadingGap() const { return ReadingGap_; }
+    // Replies dropped because they answered no command in flight.
+    int StaleReplies() const { return Exchange_.StaleDropped(); }
+    // Exchanges given up as lost.
+    int ExchangesLost() const { return ExchangesLost_; }
     // The share of commands over about the last OrunTiming::LossWindow that got no reply.
     double LossShare() const;
     // The link loses too many replies to control the plant (LinkTooPoor raised).
     bool TooPoor() const { return TooPoor_; }
-    // A lost reply is followed by the judgement whether the unit restarted; after a
-    // silence that could hide a restart, powers are held back meanwhile.
+    // A lost reply is followed by the judgement whether the unit restarted, from its
+    // readings; after a silence that could hide a restart, powers are held back meanwhile.
     bool JudgingRestart() const { return Suspect_; }
     // After a restart each output climbs from 0 at most at its rate (% per second): the
     // power set is capped by the climb until the climb passes it.
@@ -342,19 +349,29 @@ signals:
     // at its pace (SlowLink()).
     void LinkPaceChange(bool slow);
     // The unit restarted (relays off, detectors and outputs at 0 V): it identified itself
-    // again after an earlier identification, lost the measurement periods it was given
-    // after a silence, or stayed silent for OrunTiming::RestartSilenceMs. Raised before the
+    // again after an earlier identification, or its readings report measurement periods
+    // other than those it was given. Raised before the
     // link's own restore of the unit goes out, so a handler can give each output its climb
     // rate (setClimbRate); the outputs climb from 0 from now on.
     void UnitRestarted();
     // The link lost so many replies that the plant cannot be controlled through it (true),
     // or is fit again (false).
     void LinkTooPoor(bool poor);
+    // What PowerHeld or PowerConfirmed give for an output may have changed (a power set,
+    // sent, answered, given up or forgotten): whoever shows them looks again.
+    void HeldPowersChange();
 
 private:
     // ---- send path and queue ----
     void setCommand(QString T);  // the private send operation
-    void Resend(const QString& T);  // the same, for a command whose reply came garbled
+    // The command goes on the wire: a new exchange, or the open one again (retry).
+    void PutOnWire(const QString& T, bool retry);
+    // The open exchange goes out again (a garbled, cut or overdue reply): T is the text it
+    // is asked with.
+    void Retry(const QString& T);
+    // The open exchange ends without its answer; a lost one's setting is asked again once,
+    // behind what waits, and the next command goes.
+    void GiveUp(OrunExchange::Outcome outcome);
     // False when no transport took the frame.
     bool WriteFrame(const QString& T);
     void QueuePut(const QString& T);
@@ -386,28 +403,28 @@ private:
     // A reply time-out or an identification: nothing the unit acknowledged before counts.
     void ForgetHeldPowers();
     // ---- lost replies and restarts (cORUN_Recovery.cpp) ----
-    // A command went on the wire (first send or ask).
-    void NoteSent(bool ask);
-    // A good reply came for the exchange on the wire: its pace, the loss count, and after
+    // The line's own clock (ms).
+    static int64_t LineMs();
+    // A good reply answered the exchange on the wire: its pace, the loss count, and after
     // a silence that may hide a restart the verdict it already gives (-1 none yet, 0 the
-    // unit kept its settings, 1 it restarted), acted on once the reply is handled.
+    // unit kept its settings), acted on once the reply is handled.
     int NoteAnswered();
     // The reply is overdue: the command goes out again. Checked whenever a command is
     // issued while one is on the wire, so on a sound link the poll's own pace wakes it and
     // no timer runs for it; once a reply is late a timer wakes the link when it is due.
     void CheckOverdue();
     void AskAgain();
-    void SetAskDue();
     // The link lapsed (a reply time-out, an identification under way) after the unit had
     // identified itself: what it holds is not known until it does again.
     bool UnitUnknown() const { return Identified_ && (CommStatus_ == 2 || Version_ == 0); }
     void StartAskTimer(int64_t ms);
-    // A good reply that cannot answer the command on the wire, while replies of earlier
-    // asks may still come: it is one of them.
-    bool StaleReply(const QString& R);
-    // The letter a reply to T starts with (0 for a command whose reply is not known).
-    static QChar ReplyLetter(const QString& T);
     void NoteLoss(bool sent);
+    // No power may go to the unit now: it may have restarted and is being judged, or its
+    // link lapsed and it has not identified itself again. Powers asked meanwhile wait.
+    bool PowersHeld() const;
+    // A power the unit has not acknowledged goes to it again, and a restart's climb goes
+    // on, while nothing else sends the powers.
+    void FollowPowers();
     // A reading reply: a channel whose measurement period changed without being given
     // tells a unit that lost its settings.
     void JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]);
@@ -416,8 +433,6 @@ private:
     // again, and every output climbs from 0.
     void TakeRestart(bool climb);
     double ClimbCap(int o) const;
-    // While a climb holds an output below its power, the powers go out again as it rises.
-    void FollowClimb();
     // The power codes as the program's powers and the climb give them.
     void ApplyPowers();
     // What the unit acknowledged, per value a command sets (SetsWhat).
@@ -443,9 +458,6 @@ private:
     // True, and the attempt noted, when a TCP connection may be attempted now: the last
     // one began at least ReconnectPaceMs ago.
     bool ConnectDue();
-    // A reply that cannot be the answer to the stop command on the wire (another
-    // command's, given up or sent twice): it is skipped.
-    bool StaleStopReply(const QString& R) const;
     // The command on the wire again, over a transport brought back when it dropped.
     void ResendStop();
     void ReportStopGivenUp();
@@ -459,6 +471,8 @@ private:
     void ORUNTimer_Timer();
     void CheckMissingReadings(float now);
     void FrameReceived();
+    // A frame that failed its checks (garbled, cut short, altered).
+    void BadFrame();
     void LogBadFrame();
     void Port_RxData(int count);
 
@@ -467,6 +481,9 @@ private:
     void ParseChannels(const QString& R);
     void ParseSensors(const QString& R);
     void ParseReading(const QString& R);
+    // The readings' pace: the time since the last reading reply, unless the link stalled
+    // between them (no good reply for as long as a channel may go without readings).
+    void NoteReadingReply();
     void ParseInputs(const QString& R);
     void ParsePMTCal(const QString& R);
     int32_t PowerCode(int o, double percent) const;
@@ -474,6 +491,8 @@ private:
     // The unit answered the power command on the wire ("K" outputs 1..6, "W" 7 and 8).
     void TakeHeldPowers(const QString& R);
     bool PowerOnItsWay(int o) const;
+    // A power command went on the wire: every output it changes is unknown until answered.
+    void NotePowerSent(const QString& T);
     void SendSetPoints();
     static int32_t VersionFromIdentification(const QString& R);
 
@@ -525,12 +544,22 @@ private:
     QPointer<Winsock> Socket_;
     ccrpTimer* ORUNTimer_ = nullptr;
     FrameCollector Rx_;
-    // Bad frames in a row for the command on the wire; at kBadFrameResends the link stops
-    // asking again and leaves the command to its reply time-out.
-    static constexpr int kBadFrameResends = 3;
-    int BadFrames_ = 0;
-    bool resending_ = false;
-    bool asking_ = false;  // the command goes out again for an overdue reply
+    // The exchange on the wire, and the count of exchanges begun (a reply whose first byte
+    // came before an exchange began cannot answer it).
+    OrunExchange Exchange_;
+    uint64_t SendSeq_ = 0;
+    uint64_t ArrivalSeq_ = 0;  // SendSeq_ when the bytes being taken arrived
+    bool InChunk_ = false;     // ... taken from one read of the transport
+    uint64_t FrameSeq_ = 0;    // ArrivalSeq_ when the frame being collected began
+    bool retrying_ = false;    // the open exchange goes out again
+    int ExchangesLost_ = 0;
+    QString Requeued_;         // the last lost setting asked again behind what waits
+    int64_t LastPowerSend_ = 0;
+    bool PowersGiven_ = false; // the program gave the unit its powers since the link last lapsed
+    double ReadingGap_ = 0.0;  // s between reading replies
+    int64_t LastReadingReply_ = -1;  // ticks of the last reading reply, -1 none since a lapse
+    int64_t LastReplyTick_ = 0;      // ticks of the last good reply, and of the one before
+    int64_t PrevReplyTick_ = 0;
     bool linkLost_ = false;  // the unit closed the TCP connection; the failure is on its way
     bool Terminating_ = false;
     bool StopGivenUp_ = false;
@@ -557,34 +586,25 @@ private:
     int64_t LastLateTick_ = 0;  // when a question last waited longer than PaceBackMs
     bool Identified_ = false;   // an identification reply came since the program started
     // lost replies and restarts
-    int64_t AskDue_ = -1;         // when the reply on the wire is overdue, -1 never
     ccrpTimer* AskTimer_ = nullptr;
-    int64_t ExchangeStart_ = 0;   // the first send of the exchange on the wire
-    int64_t LastSent_ = 0;        // its last send
-    int64_t LastTook_ = 0;        // the last answered exchange, from its first send to its reply
     int64_t LastAnswer_ = 0;      // the last good reply
-    int Asks_ = 0;                // asks of the exchange on the wire
-    int StaleAllowed_ = 0;        // replies of earlier asks that may still come
-    double ReplyPace_ = 0.0;
-    int PaceSamples_ = 0;         // replies the pace was measured on
     bool ChannelsKnown_ = false;  // a channel reply came
     double SentWeight_ = 0.0;     // decaying counts of commands sent and replies got
     double AnsweredWeight_ = 0.0;
     bool TooPoor_ = false;
     bool Suspect_ = false;        // a lost reply: whether the unit restarted is judged
     bool HoldingPowers_ = false;  // ... after a silence long enough to hide one: no power goes
-    bool SilenceLong_ = false;    // ... and it lasted RestartSilenceMs
     int64_t SuspectAnswered_ = -1;  // when the unit answered again after it
-    int64_t SuspectSilence_ = 0;    // how long it was silent
     bool PowersHeldBack_ = false;
     BoundedArray<int32_t, 0, 7> PeriodSeen_;  // the period each channel keeps since it was given, -1 unknown
     static constexpr int32_t kSettleReadings = 5;
     BoundedArray<int32_t, 0, 7> PeriodSettle_;  // readings still to settle after a "B"
     BoundedArray<bool, 0, 7> PeriodGiven_;      // the channel was given its period
+    // The period field the readings report for the period the unit acknowledged, -1 unknown.
+    BoundedArray<int32_t, 0, 7> PeriodTaken_;
     BoundedArray<double, 0, 7> Requested_;   // the power set (%), before the climb's cap
     BoundedArray<double, 0, 7> ClimbRate_;
     int64_t ClimbStart_ = -1;     // the restart the outputs climb from, -1 none
-    int64_t LastClimbSend_ = 0;
     QHash<QString, QString> Acked_;
 
     // unit model

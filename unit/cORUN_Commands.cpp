@@ -204,6 +204,7 @@ double cORUN::PercentOfCode(int o, int32_t c) const {
 
 void cORUN::SendPower() {
     ApplyPowers();
+    PowersGiven_ = true;
     QString k = QStringLiteral("K");
     for (int o = 0; o <= 5; ++o) {
         if (o > 0) k += QLatin1Char(',');

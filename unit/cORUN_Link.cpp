@@ -32,7 +32,9 @@ bool cORUN::CommInit(int lPort, int ePort, const QString& eAddr, Winsock* eCtrl)
             EAddress_ = eAddr;
             Command_.clear();
             Response_.clear();
-            AskDue_ = -1;
+            // Nothing asked over the transport given up is answered over the new one.
+            if (Exchange_.Open()) Exchange_.End(OrunExchange::Outcome::Lost, LineMs());
+            Exchange_.ForgetOwed();
             // The socket stays held until another one is given: a TCP call without a
             // socket goes on sending through it, also after a pick of no port or of a
             // serial port, which only stop using it.
@@ -200,13 +202,19 @@ void cORUN::Port_RxData(int count) {
 }
 
 QString cORUN::ParseResponse(uint8_t RcvByte) {
+    // A byte handed over on its own arrived now.
+    if (RcvByte == OrunFrame::kStart) FrameSeq_ = SendSeq_;
     if (Rx_.Feed(RcvByte)) FrameReceived();
     return {};
 }
 
 void cORUN::ParseResponses(QByteArrayView bytes) {
     const QPointer<cORUN> self(this);
+    // Every byte of one read had arrived before any command that its replies make the link
+    // send: none of the frames after the first can answer such a command.
+    const uint64_t arrived = SendSeq_;
     for (const char c : bytes) {
+        if (static_cast<uint8_t>(c) == OrunFrame::kStart) FrameSeq_ = arrived;
         if (!Rx_.Feed(static_cast<uint8_t>(c))) continue;
         try {
             FrameReceived();
@@ -223,40 +231,47 @@ void cORUN::FrameReceived() {
     const QByteArrayView text = Rx_.Slice(3);
     Response_ = QString::fromLatin1(text.data(), text.size());
     const bool good = Rx_.CheckOk() && Rx_.Bytes()[2] == 'A';
-    // The late answer to a command the shutdown gave up: the stop's own is still awaited.
-    if (good && StaleStopReply(Response_)) return;
-    // The answer to an earlier ask of an exchange already answered.
-    if (good && StaleReply(Response_)) return;
-    if (!good && BadFrames_ >= kBadFrameResends) {
-        // The command was asked for often enough on a line that garbles or echoes every
-        // frame: still unanswered, so its reply timer runs on and the time-out resets the
-        // link instead of a resend storm at the speed of the line.
-        if (Debug == 3) LogBadFrame();
-        emit ORUNError(0, 1);
+    if (!good) {
+        BadFrame();
+        return;
+    }
+    // A reply that answers no command in flight (a duplicate, the late answer to an
+    // exchange already answered or given up) is dropped here. A disabled link takes any
+    // reply: it answers it with the identification request.
+    if (Enabled_ && Exchange_.Judge(Response_, FrameSeq_, LineMs()) == OrunExchange::Verdict::Stale) {
+        // The unit answered, if not this exchange.
+        NoteLoss(false);
         return;
     }
     ORUNTimer_->setEnabled(false);
     CommStatus_ = 0;
-    if (good) {
-        BadFrames_ = 0;
-        const int verdict = NoteAnswered();
-        const QPointer<cORUN> self(this);
-        DoResponse(Response_);
-        // The reply is handled first: an identification among them judges for itself.
-        if (self && verdict >= 0 && Suspect_) EndSuspect(verdict == 1);
-        return;
-    }
+    const int verdict = NoteAnswered();
+    const QPointer<cORUN> self(this);
+    DoResponse(Response_);
+    // The reply is handled first: an identification among them judges for itself.
+    if (self && verdict >= 0 && Suspect_) EndSuspect(verdict == 1);
+}
+
+void cORUN::BadFrame() {
     if (Debug == 3) LogBadFrame();
-    NoteLoss(false);  // garbled, but the unit answered
     emit ORUNError(0, 1);
-    ORUNTimer_->setEnabled(true);
-    if (++BadFrames_ >= kBadFrameResends) {
-        CommStatus_ = 1;
+    // Garbled or cut, but the unit answered.
+    NoteLoss(false);
+    if (!Enabled_ || CommStatus_ != 1 || !Exchange_.Open()) return;
+    Exchange_.AnsweredUnread();
+    if (!Exchange_.RetriesLeft()) {
+        // At the end the stop is never given up: its resends ask again at their pace.
+        if (Terminating_) return;
+        // Asked for often enough on a line that garbles every frame: the exchange is
+        // given up, and the reply time-out, which runs on from the last good reply, resets
+        // a line that never gives one.
+        GiveUp(OrunExchange::Outcome::Lost);
         return;
     }
+    ORUNTimer_->setEnabled(false);
+    ORUNTimer_->setEnabled(true);
     // Ask again at once; a garbled reading is asked for in its repeat form.
-    if (Response_.startsWith(QLatin1Char('G'))) Resend(QStringLiteral("g"));
-    else Resend(Command_);
+    Retry(Exchange_.Command().startsWith(QLatin1Char('G')) ? QStringLiteral("g") : Exchange_.Command());
 }
 
 void cORUN::LogBadFrame() {

@@ -123,9 +123,17 @@ void cORUN::NoteAcknowledged() {
     if (what.isEmpty()) return;
     Acked_.insert(what.toString(), Command_);
     // A channel's period taken: one more reading may have been measured at the old one.
+    // The readings report half the period in ms; the unit keeps the command's value times
+    // two (firmware before 2.00) or three.
     if (Command_.startsWith(QLatin1Char('B'))) {
-        const int ch = QStringView(what).mid(1).toInt() - 1;
-        if (PeriodSettle_.inRange(ch)) PeriodSettle_(ch) = std::min(PeriodSettle_(ch), 1);
+        const QStringList fields = Command_.mid(1).split(QLatin1Char(','));
+        bool chOk = false, valueOk = false;
+        const int ch = fields.value(0).toInt(&chOk) - 1;
+        const int value = fields.value(1).toInt(&valueOk);
+        if (chOk && PeriodSettle_.inRange(ch)) {
+            PeriodSettle_(ch) = std::min(PeriodSettle_(ch), 1);
+            PeriodTaken_(ch) = valueOk && value > 0 ? (Version_ < 200 ? value : value * 3 / 2) : -1;
+        }
     }
 }
 

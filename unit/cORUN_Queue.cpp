@@ -26,44 +26,80 @@ void cORUN::setCommand(QString T) {
         // Once the program is ending, nothing is read from the unit any more: every reply
         // awaited would hold the stop back.
         if (Terminating_ && ReadsOnly(T)) return;
-        // A unit that may have restarted gets no power until it is judged, nor one whose
-        // link lapsed until it has identified itself again (it may be back at 0 V).
-        if ((HoldingPowers_ || UnitUnknown()) && !Terminating_ && (T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W')))) {
+        const bool power = T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W'));
+        if (power && PowersHeld()) {
             PowersHeldBack_ = true;
             return;
         }
         // On a slow link a command that only repeats what the unit acknowledged yields its
         // turn to the questions and to real changes.
-        if (SlowLink_ && !Terminating_ && !asking_ && RepeatsAcknowledged(T)) return;
+        if (SlowLink_ && !Terminating_ && !retrying_ && RepeatsAcknowledged(T)) return;
         ORUNTimer_->setEnabled(true);
         if (CommStatus_ == 1) CheckOverdue();
         if (CommStatus_ == 1) {
             if (!AskedAlready(T)) QueuePut(T);
             return;
         }
-        CommStatus_ = 1;
-        if (!resending_) BadFrames_ = 0;  // a new command gets its own resends
-        if (T == QLatin1String("@")) Version_ = 0;
-        if (!Tracing()) setTracing(true);
-        TraceCommand(T);
-        const bool written = WriteFrame(T);
-        Command_ = T;
-        Response_.clear();
-        // A frame no transport took (a connection being made again) is no exchange the unit
-        // could lose.
-        if (written) NoteSent(asking_ || resending_);
-        // A question of the poll is waited for from its first ask.
-        if (const int k = PollQuestion(T); k >= 0 && QuestionAskedAt_(k) < 0) QuestionAskedAt_(k) = TickMs();
-        emit ORUNCommand(T);
+        PutOnWire(T, false);
     } catch (...) {
         ReportError("cORUN_Command");
     }
 }
 
-void cORUN::Resend(const QString& T) {
-    resending_ = true;
-    setCommand(T);
-    resending_ = false;
+void cORUN::PutOnWire(const QString& T, bool retry) {
+    CommStatus_ = 1;
+    if (T == QLatin1String("@")) Version_ = 0;
+    if (!Tracing()) setTracing(true);
+    TraceCommand(T);
+    const bool written = WriteFrame(T);
+    Command_ = T;
+    // A power that reached the wire may be what the unit now drives, answered or not.
+    if (written) NotePowerSent(T);
+    Response_.clear();
+    const int64_t now = LineMs();
+    if (retry && Exchange_.Open()) {
+        Exchange_.Retry(now, written);
+    } else {
+        Exchange_.Begin(T, SendSeq_++, now, written);
+    }
+    if (T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W'))) LastPowerSend_ = TickMs();
+    // A frame no transport took (a connection being made again) is no exchange the unit
+    // could lose.
+    if (written) NoteLoss(true);
+    // A question of the poll is waited for from its first ask.
+    if (const int k = PollQuestion(T); k >= 0 && QuestionAskedAt_(k) < 0) QuestionAskedAt_(k) = TickMs();
+    emit ORUNCommand(T);
+}
+
+void cORUN::Retry(const QString& T) {
+    retrying_ = true;
+    ORUNTimer_->setEnabled(true);
+    PutOnWire(T, true);
+    retrying_ = false;
+}
+
+void cORUN::GiveUp(OrunExchange::Outcome outcome) {
+    if (!Exchange_.Open()) return;
+    const QString lost = Exchange_.Command();
+    const bool unwritten = Exchange_.Unwritten();
+    Exchange_.End(outcome, LineMs());
+    if (outcome != OrunExchange::Outcome::Lost) return;
+    if (!unwritten) ++ExchangesLost_;
+    CommStatus_ = 0;
+    // What the unit was to be given is asked for again once, behind what waits: a power
+    // is given again by the powers' own pace, a question by the next poll. The
+    // identification is asked for until it is answered: nothing the unit holds can be
+    // judged, and no power goes out, before it is.
+    if (lost == QLatin1String("@")) {
+        if (!Terminating_ && !Waits(lost)) QueuePut(lost);
+    } else if (!Terminating_ && !ReadsOnly(lost) && !lost.startsWith(QLatin1Char('K')) && !lost.startsWith(QLatin1Char('W')) &&
+               lost != Requeued_ && !LastWaitingOfKind(lost)) {
+        Requeued_ = lost;
+        QueuePut(lost);
+    }
+    QString next;
+    if (QueueTake(next)) setCommand(next);
+    FollowPowers();
 }
 
 void cORUN::QueuePut(const QString& T) {
@@ -105,6 +141,8 @@ void cORUN::DoResponse(QString R) {
                 ORUNTimer_->setInterval(Terminating_ ? OrunTiming::StopResendMs : OrunTiming::IdentifiedMs);
                 ORUNTimer_->setEnabled(true);
                 QueueEmpty();
+                ReadingGap_ = 0.0;
+                LastReadingReply_ = -1;
                 // After an earlier identification the unit may have restarted: its
                 // detectors and outputs hold nothing the program knows of until they are
                 // sent again and answered, and its outputs climb from 0.
@@ -127,7 +165,7 @@ void cORUN::DoResponse(QString R) {
         }
         QString next;
         if (CommStatus_ == 0 && QueueTake(next)) setCommand(next);
-        FollowClimb();
+        FollowPowers();
         emit ORUNResponse(R);
     } catch (...) {
         ReportError("cORUN_DoResponse");
@@ -146,9 +184,12 @@ void cORUN::ORUNTimer_Timer() {
             setTracing(false);
         }
         ORUNTimer_->setInterval(OrunTiming::RepeatReplyMs);
+        GiveUp(OrunExchange::Outcome::TimedOut);
         CommStatus_ = 2;
-        AskDue_ = -1;
         Acked_.clear();
+        PowersGiven_ = false;
+        ReadingGap_ = 0.0;
+        LastReadingReply_ = -1;
         // The unit is out of reach: what it holds is no longer known (it may restart
         // meanwhile), and its pace is not judged until it answers again.
         ForgetHeldPowers();
@@ -244,14 +285,11 @@ void cORUN::PutStopFirst(bool relays) {
     QueueEmpty();
     if (handControl) HandCtrlOutput_ = -1;
     for (const QString& c : StopCommands(relays ? RelayReg_ : -1, handControl) + rest) QueuePut(c);
-    // A reply still awaited (perhaps lost) holds the stop back no longer.
+    // A reply still awaited (perhaps lost) holds the stop back no longer: its late answer
+    // is the given-up exchange's, never the stop's.
+    if (Exchange_.Open()) Exchange_.End(OrunExchange::Outcome::Lost, LineMs());
     CommStatus_ = 0;
     if (QueueTake(T)) setCommand(T);
-}
-
-bool cORUN::StaleStopReply(const QString& R) const {
-    if (!Terminating_ || Command_.isEmpty() || !StopLetter(Command_.at(0))) return false;
-    return !R.isEmpty() && R.at(0) != Command_.at(0);
 }
 
 void cORUN::ResendStop() {
@@ -261,6 +299,7 @@ void cORUN::ResendStop() {
         Socket_->State() != Winsock::sckConnecting && ConnectDue())
         Socket_->Connect();
     if (CommStatus_ == 0) return;
-    CommStatus_ = 0;
-    Resend(Command_);
+    // At the end the stop is asked for again until the unit takes it, however often.
+    if (Exchange_.Open()) Retry(Command_);
+    else PutOnWire(Command_, false);
 }

@@ -20,65 +20,20 @@
 #include <limits>
 
 namespace {
+bool PowerCommand(const QString& T) { return T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W')); }
+}  // namespace
+
 // The line's own time: how long the link waited for the unit. Real time, unless the
 // program's timers follow a clock that is driven (then the unit's own delays and dips
 // follow that clock too).
-int64_t LineMs() {
+int64_t cORUN::LineMs() {
     if (Clock::TimersFollowClock()) return TickMs();
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool PowerCommand(const QString& T) { return T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W')); }
-}  // namespace
-
-QChar cORUN::ReplyLetter(const QString& T) {
-    if (T.isEmpty()) return {};
-    const char16_t c = T.at(0).unicode();
-    switch (c) {
-    case '@': return QLatin1Char('O');  // "ORUN" and the version
-    case 'g': return QLatin1Char('G');
-    case 'A': case 'B': case 'C': case 'D': case 'F': case 'G': case 'H': case 'I':
-    case 'K': case 'M': case 'N': case 'O': case 'S': case 'U': case 'V': case 'W': return T.at(0);
-    default: return {};  // free text: its reply is the unit's business
-    }
-}
-
-bool cORUN::StaleReply(const QString& R) {
-    // At the end the stop's own resends judge its replies.
-    if (StaleAllowed_ <= 0 || Terminating_) return false;
-    const QChar letter = ReplyLetter(Command_);
-    if (CommStatus_ == 1) {
-        if (letter.isNull()) return false;
-        const bool answers = letter == u'O' ? R.startsWith(QLatin1String("ORUN")) : R.startsWith(letter);
-        if (answers) return false;
-    }
-    --StaleAllowed_;
-    AnsweredWeight_ = std::min(SentWeight_, AnsweredWeight_ + 1.0);
-    // The unit answered a send given up for lost: it is slow, not deaf, and its pace is
-    // the time the last exchange really took.
-    ReplyPace_ = std::max(ReplyPace_, static_cast<double>(LastTook_));
-    return true;
-}
-
-void cORUN::NoteSent(bool ask) {
-    const int64_t now = LineMs();
-    LastSent_ = now;
-    if (!ask) {
-        ExchangeStart_ = now;
-        Asks_ = 0;
-    }
-    NoteLoss(true);
-    SetAskDue();
-}
-
-void cORUN::SetAskDue() {
-    AskDue_ = -1;
-    // Only a unit that has identified itself has a pace to judge by; at the end the stop
-    // has its own resends.
-    if (Version_ <= 0 || Terminating_ || !Enabled_ || PaceSamples_ < OrunTiming::AskAgainAfterReplies) return;
-    double ms = std::clamp(3.0 * ReplyPace_ + 50.0, double(OrunTiming::AskAgainFloorMs), double(OrunTiming::AskAgainCeilingMs));
-    ms = std::min(ms * std::pow(OrunTiming::AskAgainBackoff, Asks_), double(OrunTiming::AskAgainCeilingMs));
-    AskDue_ = LineMs() + static_cast<int64_t>(ms);
+bool cORUN::PowersHeld() const {
+    // At the end the stop's zero powers always go.
+    return !Terminating_ && (HoldingPowers_ || UnitUnknown());
 }
 
 void cORUN::StartAskTimer(int64_t ms) {
@@ -88,17 +43,20 @@ void cORUN::StartAskTimer(int64_t ms) {
 }
 
 void cORUN::CheckOverdue() {
-    if (AskDue_ < 0) return;
-    const int64_t left = AskDue_ - LineMs();
+    // Only a unit that has identified itself has a pace to judge by; at the end the stop
+    // has its own resends.
+    if (Version_ <= 0 || Terminating_ || !Enabled_) return;
+    const int64_t due = Exchange_.Due(OrunTiming::AskAgainFloorMs, OrunTiming::AskAgainCeilingMs, OrunTiming::AskAgainBackoff);
+    if (due < 0) return;
+    const int64_t left = due - LineMs();
     if (left <= 0) AskAgain();
     else if (!AskTimer_->Enabled()) StartAskTimer(left);
 }
 
 void cORUN::AskAgain() {
-    AskDue_ = -1;
     // A link opened again has no exchange of its own on the wire to ask for.
-    if (CommStatus_ != 1 || Terminating_ || !Enabled_ || Version_ <= 0 || Command_.isEmpty()) return;
-    const int64_t silent = LineMs() - std::max(LastAnswer_, ExchangeStart_);
+    if (CommStatus_ != 1 || Terminating_ || !Enabled_ || Version_ <= 0 || !Exchange_.Open()) return;
+    const int64_t silent = LineMs() - std::max(LastAnswer_, Exchange_.FirstSent());
     if (!Suspect_) {
         Suspect_ = true;
         SuspectAnswered_ = -1;
@@ -116,23 +74,27 @@ void cORUN::AskAgain() {
         Queue_.Clear();
         for (const QString& c : rest) QueuePut(c);
     }
-    if (Suspect_ && silent >= OrunTiming::RestartSilenceMs) SilenceLong_ = true;
-    ++Asks_;
-    ++StaleAllowed_;
-    QString T = Command_;
-    if (HoldingPowers_ && PowerCommand(T)) {
+    if (!Exchange_.RetriesLeft()) {
+        // Asked for often enough: the exchange is lost, and the link goes on with the next
+        // command (the reply time-out still runs from the last good reply).
+        GiveUp(OrunExchange::Outcome::Lost);
+    } else if (HoldingPowers_ && PowerCommand(Exchange_.Command())) {
         // A unit that may have restarted gets no power until it is judged: the power waits,
         // and the next command (or a question) asks whether the unit is there.
         PowersHeldBack_ = true;
+        Exchange_.End(OrunExchange::Outcome::Lost, LineMs());
         CommStatus_ = 0;
+        QString T;
         if (!QueueTake(T)) T = QStringLiteral("F");
+        setCommand(T);
+    } else {
+        Retry(Exchange_.Command());
     }
-    CommStatus_ = 0;
-    asking_ = true;
-    Resend(T);
-    asking_ = false;
     // The reply is late already: the next ask is not left to the next command.
-    if (AskDue_ >= 0) StartAskTimer(AskDue_ - LineMs());
+    if (CommStatus_ == 1) {
+        const int64_t due = Exchange_.Due(OrunTiming::AskAgainFloorMs, OrunTiming::AskAgainCeilingMs, OrunTiming::AskAgainBackoff);
+        if (due >= 0) StartAskTimer(due - LineMs());
+    }
 }
 
 void cORUN::NoteLoss(bool sent) {
@@ -165,27 +127,23 @@ double cORUN::LossShare() const {
 
 int cORUN::NoteAnswered() {
     const int64_t now = LineMs();
-    const int64_t silent = now - std::max(LastAnswer_, ExchangeStart_);
     // From the last send: after an ask the reply may answer either, and a unit that slowed
     // down still shows it, while a lost reply does not count as the unit's pace.
-    const double took = static_cast<double>(now - LastSent_);
-    LastTook_ = now - ExchangeStart_;
-    ReplyPace_ = ReplyPace_ <= 0.0 ? took : 0.8 * ReplyPace_ + 0.2 * std::min(took, double(OrunTiming::AskAgainCeilingMs));
+    Exchange_.End(OrunExchange::Outcome::Answered, now);
     LastAnswer_ = now;
-    if (PaceSamples_ < OrunTiming::AskAgainAfterReplies) ++PaceSamples_;
-    AskDue_ = -1;
+    PrevReplyTick_ = LastReplyTick_;
+    LastReplyTick_ = TickMs();
     AskTimer_->setEnabled(false);
     NoteLoss(false);
     NoteAcknowledged();
+    if (Command_ == Requeued_) Requeued_.clear();
     // At the end the stop's resends are no silence of the unit's.
     if (!Suspect_ || Terminating_) return -1;
     if (SuspectAnswered_ < 0) {
         SuspectAnswered_ = now;
-        SuspectSilence_ = silent;
-        if (SilenceLong_ || silent >= OrunTiming::RestartSilenceMs) return 1;
     } else if (now - SuspectAnswered_ >= OrunTiming::RestartJudgeMs) {
-        // No reading could tell: the silence's length decides.
-        return SuspectSilence_ >= OrunTiming::RestartGuessMs ? 1 : 0;
+        // No reading told of a restart: a silence alone is none.
+        return 0;
     }
     return -1;
 }
@@ -203,6 +161,10 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
             --PeriodSettle_(ch);
             PeriodSeen_(ch) = -1;
         } else if (PeriodSeen_(ch) < 0) {
+            // Nothing seen of it yet since it was taken: after a silence the reading is
+            // held against the period the unit acknowledged.
+            if (Suspect_ && PeriodGiven_(ch) && PeriodTaken_(ch) >= 0)
+                verdict = std::max(verdict, periods[ch] != PeriodTaken_(ch) ? 1 : 0);
             PeriodSeen_(ch) = periods[ch];
         } else if (PeriodGiven_(ch)) {
             verdict = std::max(verdict, periods[ch] != PeriodSeen_(ch) ? 1 : 0);
@@ -217,14 +179,12 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
         return;
     }
     if (!Suspect_ || SuspectAnswered_ < 0) return;
-    if (verdict == 0) EndSuspect(false);
-    else if (!canTell) EndSuspect(SuspectSilence_ >= OrunTiming::RestartGuessMs);
+    if (verdict == 0 || !canTell) EndSuspect(false);
 }
 
 void cORUN::EndSuspect(bool restarted) {
     Suspect_ = false;
     HoldingPowers_ = false;
-    SilenceLong_ = false;
     SuspectAnswered_ = -1;
     if (restarted) {
         TakeRestart(true);
@@ -239,17 +199,17 @@ void cORUN::EndSuspect(bool restarted) {
 void cORUN::TakeRestart(bool climb) {
     Suspect_ = false;
     HoldingPowers_ = false;
-    SilenceLong_ = false;
     SuspectAnswered_ = -1;
     PowersHeldBack_ = false;
     // The unit holds nothing the program knows of until it is sent again and answered.
     PMTVoltsSent_.fill(-1);
     PeriodSeen_.fill(-1);
     PeriodGiven_.fill(false);
+    PeriodTaken_.fill(-1);
     ForgetHeldPowers();
     Acked_.clear();
     if (climb) {
-        LastClimbSend_ = TickMs();
+        LastPowerSend_ = TickMs();
         // It came back at 0 V.
         HeldCode_.fill(OutputCode::ZeroVolts);
         ClimbStart_ = TickMs();
@@ -284,21 +244,34 @@ void cORUN::ApplyPowers() {
     if (!climbing) ClimbStart_ = -1;
 }
 
-void cORUN::FollowClimb() {
-    if (ClimbStart_ < 0 || Terminating_ || !Enabled_ || HoldingPowers_) return;
-    // At the poll's pace, and only once the last powers have gone: the climb goes on while
-    // nothing else sets a power (a hand-set power in STOPPED, a soak).
+void cORUN::FollowPowers() {
+    if (Terminating_ || !Enabled_ || PowersHeld() || !PowersGiven_) return;
+    // At the poll's pace, and only once the last powers have gone: the climb goes on, and a
+    // power the unit did not acknowledge goes again, while nothing else sets a power (a
+    // hand-set power in STOPPED, a soak, a stop whose zero powers were lost).
     const int64_t now = TickMs();
-    if (now - LastClimbSend_ < OrunTiming::ClimbStepMs) return;
-    if ((CommStatus_ == 1 && (Command_.startsWith(QLatin1Char('K')) || Command_.startsWith(QLatin1Char('W')))))
-        return;
+    if (now - LastPowerSend_ < OrunTiming::ClimbStepMs) return;
+    if (CommStatus_ == 1 && PowerCommand(Command_)) return;
     bool queued = false;
-    Queue_.ForEachWaiting([&](const QString& w) { queued = queued || w.startsWith(QLatin1Char('K')) || w.startsWith(QLatin1Char('W')); });
+    Queue_.ForEachWaiting([&](const QString& w) { queued = queued || PowerCommand(w); });
     if (queued) return;
     // Once more when the climb passes the power set, so the unit ends on it.
     bool behind = false;
-    for (int o = 0; o <= 7; ++o) behind = behind || PowerCode_(o) != PowerCode(o, std::min(Requested_(o), ClimbCap(o)));
-    if (!behind) return;
-    LastClimbSend_ = now;
+    bool unconfirmed = false;
+    for (int o = 0; o <= 7; ++o) {
+        behind = behind || PowerCode_(o) != PowerCode(o, std::min(Requested_(o), ClimbCap(o)));
+        unconfirmed = unconfirmed || !HeldKnown_(o) || HeldCode_(o) != PowerCode_(o);
+    }
+    if (!behind && !(unconfirmed && now - LastPowerSend_ >= OrunTiming::PowerAgainMs)) return;
     SendPower();
+}
+
+void cORUN::NoteReadingReply() {
+    // Called with the reading reply in hand, after NoteAnswered took its time.
+    const int64_t now = TickMs();
+    if (LastReadingReply_ >= 0 && now - PrevReplyTick_ <= static_cast<int64_t>(OrunTiming::MissingReadingSeconds * 1000.0f)) {
+        const double gap = static_cast<double>(now - LastReadingReply_) / 1000.0;
+        ReadingGap_ = ReadingGap_ == 0.0 ? gap : 0.7 * ReadingGap_ + 0.3 * gap;
+    }
+    LastReadingReply_ = now;
 }

@@ -192,6 +192,7 @@ void cORUN::ParseSensors(const QString& R) {
 
 void cORUN::ParseReading(const QString& R) {
     const float now = Timer();
+    NoteReadingReply();
     int32_t periods[8] = {};
     bool read[8] = {};
     bool periodAgain[8] = {};  // a channel whose readings had stopped gets its period again
@@ -264,6 +265,15 @@ void cORUN::TakeHeldPowers(const QString& R) {
         if (!CodeFor(Command_, o, code)) continue;
         HeldCode_(o) = code;
         HeldKnown_(o) = true;
+    }
+}
+
+void cORUN::NotePowerSent(const QString& T) {
+    // Until its reply comes the unit holds either power: the one it acknowledged is known
+    // no longer.
+    for (int o = 0; o <= 7; ++o) {
+        int32_t code = 0;
+        if (CodeFor(T, o, code) && code != HeldCode_(o)) HeldKnown_(o) = false;
     }
 }
 

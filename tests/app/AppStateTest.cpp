@@ -54,7 +54,7 @@ protected:
 
     // Answers what the link has in flight, so that every command it queued goes out.
     void Settle() {
-        for (int i = 0; i < 50 && gORUN->CommStatus() == 1; ++i) Reply(*gORUN, "K");
+        AnswerAll(*gORUN);
     }
 
     static void SetLayer(int16_t L, int16_t channel, int16_t output, int16_t film, int16_t next, int16_t coDep) {

@@ -12,10 +12,40 @@
 #include <functional>
 #include <string>
 
-// Feeds the frame of an acknowledged reply ("A" + text) into the link.
-inline void Reply(cORUN& link, const QString& text) {
+// Feeds the frame of an acknowledged reply ("A" + text) into the link, as it comes off the
+// wire: whatever exchange is in flight.
+inline void ReplyRaw(cORUN& link, const QString& text) {
     for (char c : OrunFrame::BuildFrame(QByteArray("A") + text.toLatin1()))
         link.ParseResponse(static_cast<uint8_t>(c));
+}
+
+// The command a reply answers, as the link would ask it.
+inline QString AskedBy(const QString& reply) {
+    if (reply.startsWith("ORUN")) return QStringLiteral("@");
+    if (reply.startsWith('I')) return reply.section(',', 0, 0);
+    return reply.left(1);
+}
+
+// Whether the reply answers the command in flight, by its letter.
+inline bool AnswersInFlight(cORUN& link, const QString& text) {
+    const auto kind = [](const QString& command) { return command == "g" ? QStringLiteral("G") : command.left(1); };
+    return link.CommStatus() == 1 && kind(link.Command()) == kind(AskedBy(text));
+}
+
+// The unit answers: a unit speaks only when asked, so whatever else is in flight is
+// answered with its own letter first, and the reply's command is asked when nothing asks
+// for it; the reply is then the answer to an exchange of its own.
+inline void Reply(cORUN& link, const QString& text) {
+    if (link.Enabled()) {
+        // A calibration step in flight waits for the test's own answer: it drives the
+        // calibration.
+        for (int guard = 0; link.CommStatus() == 1 && !AnswersInFlight(link, text) && !link.Command().startsWith('C') &&
+                            !link.Command().startsWith('I') && guard < 50;
+             ++guard)
+            ReplyRaw(link, link.Command() == "@" ? QStringLiteral("ORUN 4.11") : link.Command().left(1));
+        if (link.CommStatus() != 1) link.SendString(AskedBy(text));
+    }
+    ReplyRaw(link, text);
 }
 
 // Feeds raw bytes into the link.
@@ -52,7 +82,7 @@ struct LinkLog {
 
 // Answers each command in flight with its own letter until the link is idle.
 inline void AnswerAll(cORUN& link) {
-    for (int guard = 0; link.CommStatus() == 1 && guard < 50; ++guard) Reply(link, link.Command().left(1));
+    for (int guard = 0; link.CommStatus() == 1 && guard < 50; ++guard) ReplyRaw(link, link.Command().left(1));
 }
 
 // A link enabled on no transport, identified as the given firmware, its start-up traffic

@@ -252,10 +252,10 @@ TEST(PmtCalibration, TablesMapTheTwoPointsBackOntoTheirBiasValues) {
     EXPECT_EQ(link.RdgType(), 99);
     link.setCalChan(-1);
     EXPECT_EQ(link.RdgType(), 0);
-    EXPECT_EQ(log.commands(), QStringList{"H2,0"});
+    EXPECT_EQ(log.commands(), QStringList({"H2,0", "G"}));
     // Ending when nothing was calibrated sends nothing.
     link.setCalChan(-1);
-    EXPECT_EQ(log.commands(), QStringList{"H2,0"});
+    EXPECT_EQ(log.commands(), QStringList({"H2,0", "G"}));
     EXPECT_EQ(boxes.count(), 0);
 }
 

@@ -43,7 +43,7 @@ TEST(cORUNCommands, UpdatePeriodIsSentByFirmwareRulesAndOnlyForActiveChannels) {
     EXPECT_EQ(link.ChanUpdate(1), 500);
     EXPECT_EQ(Drain(link, log), "");
     Reply(link, "A1,1,0,0,0,0,0,0");
-    EXPECT_EQ(Drain(link, log), "B1,33,1 | B2,166,1");
+    EXPECT_EQ(Drain(link, log), "A | B1,33,1 | B2,166,1");
 
     cORUN old;
     LinkLog oldLog(old);

@@ -72,8 +72,12 @@ TEST(cORUNQueue, RunsOfBytesAreTakenAsByteByByteAndStopWhereTheLinkIsReleased) {
         byRuns.ParseResponses(QByteArrayView(line).sliced(at, run));
         at += run;
     }
-    EXPECT_GT(expected.lines.size(), 60);
+    // Only the first reply answers the reading check in flight; the others answer no
+    // command and are dropped alike, however the bytes came.
+    EXPECT_GT(expected.errors().size(), 5);
     EXPECT_EQ(got.text(), expected.text());
+    EXPECT_EQ(byRuns.StaleReplies(), byByte.StaleReplies());
+    EXPECT_GT(byByte.StaleReplies(), 30);
 
     // The first reply of a run releases the link; the second frame of the run is never read.
     auto* doomed = new cORUN;
@@ -291,7 +295,10 @@ TEST(cORUNQueue, BadFramesAreReportedAndAskedForAgain) {
     EXPECT_FALSE(QFile::exists(folder.file("CommErrors.txt")));
 }
 
-TEST(cORUNQueue, ThreeBadFramesInARowStopTheResendsAndLeaveTheCommandToItsTimeOut) {
+// A line that garbles every frame: each exchange is asked for again a few times and then
+// given up, the link goes on with the next command instead of a resend storm at the speed
+// of the line, and the reply time-out, which runs from the last good reply, resets it.
+TEST(cORUNQueue, AnExchangeGarbledOverAndOverIsGivenUpAndTheTimeOutResetsALineThatNeverAnswers) {
     TempProgramFolder folder;
     cORUN link;
     link.setEnabled(true);
@@ -299,23 +306,20 @@ TEST(cORUNQueue, ThreeBadFramesInARowStopTheResendsAndLeaveTheCommandToItsTimeOu
     // A line that echoes every frame: each comes back without the acknowledgement.
     const auto echo = [&link](const char* text) { Feed(link, OrunFrame::BuildFrame(text)); };
 
-    // A good reply between bad ones starts the count again.
+    // A good reply between bad ones ends the exchange.
     link.SendCheckReading();
     echo("F");
     echo("F");
     Reply(link, "F0");
     link.SendReadSensors();
-    echo("D");
-    echo("D");
-    echo("D");
-    EXPECT_EQ(log.commandText(), "F | F | F | D | D | D");
+    for (int i = 0; i < OrunExchange::kMaxRetries; ++i) echo("D");
+    EXPECT_EQ(log.commandText(), "F | F | F | D | D | D | D");
     EXPECT_EQ(log.errors(), QStringList(5, "0,1"));
 
-    // The command stays unanswered: more garbage is reported but asks for nothing, and
-    // new commands wait until the time-out.
-    echo("D");
+    // One more: the exchange is given up, and what waits goes.
     link.SendReadDigitalInputs();
-    EXPECT_EQ(log.commandText(), "F | F | F | D | D | D");
+    echo("D");
+    EXPECT_EQ(log.commandText(), "F | F | F | D | D | D | D | M");
     EXPECT_EQ(link.CommStatus(), 1);
     ASSERT_TRUE(WaitUntil([&] { return log.errors().contains("0,0"); }, 3000));
     EXPECT_EQ(link.CommStatus(), 2);
@@ -323,7 +327,17 @@ TEST(cORUNQueue, ThreeBadFramesInARowStopTheResendsAndLeaveTheCommandToItsTimeOu
     // The link reset after the time-out: its identification request gets resends again.
     link.SendGetVersion();
     echo("@");
-    EXPECT_EQ(log.commandText(), "F | F | F | D | D | D | @ | @");
+    EXPECT_EQ(log.commandText(), "F | F | F | D | D | D | D | M | @ | @");
+
+    // Given up like any other, the identification is still asked for again: without it no
+    // power goes out and no restart can be judged, however many other replies come good.
+    link.SendReadSensors();
+    for (int i = 1; i < OrunExchange::kMaxRetries + 1; ++i) echo("@");
+    EXPECT_EQ(log.commandText(), "F | F | F | D | D | D | D | M | @ | @ | @ | @ | D");
+    ReplyRaw(link, "D");
+    EXPECT_EQ(link.Command(), "@");
+    ReplyRaw(link, "ORUN 4.11");
+    EXPECT_EQ(link.Version(), 411);
 }
 
 TEST(cORUNQueue, OverlongTextIsRefusedWithoutBlockingTheLink) {

@@ -64,12 +64,12 @@ TEST_F(cORUNShutdown, TheStopGoesOutPastALostReplyAndAgainUntilTheUnitTakesIt) {
     EXPECT_EQ(log.commands(), QStringList({"D", kZeros, kZeros}));
     // The lost sensor reply arrives after all, then the first power reply of the two:
     // the sensor reply answers nothing the stop sent.
-    Reply(link, "D;1,2,3");
+    ReplyRaw(link, "D;1,2,3");
     EXPECT_EQ(link.CommStatus(), 1);
-    Reply(link, "K");
+    ReplyRaw(link, "K");
     EXPECT_EQ(log.commands().last(), kZeros78);
     // The second power reply is the late answer to the repeat: W still waits for its own.
-    Reply(link, "K");
+    ReplyRaw(link, "K");
     EXPECT_EQ(log.commands().last(), kZeros78);
     // A garbled answer asks at once.
     UnitSim garbler;

@@ -1,0 +1,107 @@
+#pragma once
+// One exchange with the unit at a time, as a fieldbus master keeps it: the command on the
+// wire, when it was first sent, one count of the times it went out again (a reply that came
+// garbled, cut short or not at all), one deadline taken from the one measured pace, and the
+// replies the unit may still owe for earlier exchanges.
+//
+// The protocol carries no sequence number, so a reply is matched to its command by what it
+// can show: it must have arrived after the command went out, start with the letter (and for
+// a few commands the content) that answers that command, and not be a reply the unit still
+// owes an earlier exchange of the same letter but another text. Anything else is a
+// duplicate or the late answer to an exchange already answered or given up: it is counted
+// and dropped here, and never taken as the answer to another command.
+//
+// Each exchange ends with one outcome: answered, lost (its retries ran out while the line
+// carried other bytes), or timed out (the unit stayed silent for the reply time-out).
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+
+class OrunExchange {
+public:
+    enum class Outcome { Answered, Lost, TimedOut };
+    enum class Verdict { Answers, Stale };
+
+    // How often one exchange goes out again before it is given up as lost.
+    static constexpr int kMaxRetries = 3;
+    // The pace is judged by only once this many replies measured it.
+    static constexpr int kPaceAfterReplies = 16;
+    // A reply owed for an earlier exchange is expected no longer than the slowest ask
+    // after it, and twice the unit's pace on top.
+    static constexpr int kOwedFloorMs = 500;
+    static constexpr int kOwedCeilingMs = 5000;
+
+    // A new exchange: the command went out (or was meant to: written is false when no
+    // transport took it) as the seq-th exchange.
+    void Begin(const QString& command, uint64_t seq, int64_t now, bool written);
+    // The command of the open exchange went out again.
+    void Retry(int64_t now, bool written);
+    // A frame came for the open exchange that could not be read (garbled, altered): the
+    // unit answered one of its sends, so that send owes nothing any more.
+    void AnsweredUnread();
+    bool Open() const { return open_; }
+    const QString& Command() const { return command_; }
+    int Retries() const { return retries_; }
+    bool RetriesLeft() const { return retries_ < kMaxRetries; }
+    // The open exchange has not reached the wire yet (no transport took it).
+    bool Unwritten() const { return open_ && !written_; }
+    int64_t FirstSent() const { return firstSent_; }
+    int64_t LastSent() const { return lastSent_; }
+
+    // Whether a good reply answers the open exchange. arrivalSeq is the number of exchanges
+    // begun when the reply's first byte arrived: a reply already on its way when the
+    // command went out cannot answer it. A stale reply is counted. A reply an ended
+    // exchange still owed for a send it made again, when it cannot be the open exchange's
+    // own, says the unit is slower than it seemed: the pace is raised to at least the time
+    // since that exchange's last send. A duplicate says nothing of the pace.
+    Verdict Judge(QStringView reply, uint64_t arrivalSeq, int64_t now);
+    // Ends the open exchange. An answered one measures the pace; any send of it that was
+    // not answered leaves a reply the unit may still owe.
+    void End(Outcome outcome, int64_t now);
+
+    // The unit's usual reply time (ms), as measured; 0 before the first.
+    double Pace() const { return pace_; }
+    bool PaceKnown() const { return paceSamples_ >= kPaceAfterReplies; }
+    // A new transport: nothing sent over the old one can be answered any more.
+    void ForgetOwed();
+
+    // When the open exchange's reply is overdue on the line's clock, from its last send
+    // and the pace (floorMs..ceilingMs, each retry backoff times later); -1 while the pace
+    // is not known.
+    int64_t Due(int floorMs, int ceilingMs, double backoff) const;
+
+    // Replies dropped as stale since the program started.
+    int StaleDropped() const { return staleDropped_; }
+
+private:
+    // The kind of command a command text is, and the kind a reply answers: its first
+    // letter, the reading's repeat form as the reading, the identification as "@".
+    static QChar Kind(QStringView command);
+    static QChar KindAnswered(QStringView reply);
+    bool Answers(QStringView reply) const;
+    void Owe(int count, int64_t now);
+    void ExpireOwed(int64_t now);
+
+    struct Owed {
+        QChar kind;
+        QString command;
+        int count = 0;
+        int64_t until = 0;
+        int64_t lastSent = 0;  // the last send of the exchange that owes it
+    };
+    static constexpr int kOwedSlots = 8;
+    Owed owed_[kOwedSlots];
+
+    bool open_ = false;
+    bool written_ = false;
+    QString command_;
+    uint64_t seq_ = 0;
+    int64_t firstSent_ = 0;
+    int64_t lastSent_ = 0;
+    int retries_ = 0;
+    int sends_ = 0;  // sends that reached a transport
+    int eaten_ = 0;  // replies of its kind taken for an earlier exchange's debt
+    double pace_ = 0.0;
+    int paceSamples_ = 0;
+    int staleDropped_ = 0;
+};
