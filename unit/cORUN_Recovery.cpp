@@ -1,14 +1,14 @@
 // A lost reply is a fault of one exchange, not of the link. On a serial line a command frame
 // that arrives damaged is simply not answered, so the link asks again once the unit's own
 // pace says the reply is overdue, and leaves the reply time-out (reset, identification) to
-// a unit that stays silent. A reply that comes after all, for an exchange already answered,
-// is skipped by its letter.
+// a unit that stays silent. A reply that comes after all, for an exchange already answered
+// or given up, is matched to no open exchange and dropped.
 //
 // A silence long enough to hide a supply dip may end with a unit that restarted at 0 V:
 // until its readings show whether it kept the measurement periods it was given, no power
-// goes out, and a unit that lost them (or stayed silent for RestartSilenceMs) is given the
-// program's state again with every output climbing from 0 at its rate, so no source steps
-// to the power it had before.
+// goes out, and a unit that lost them is given the program's state again with every output
+// climbing from 0 at its rate, so no source steps to the power it had before. A silence
+// alone is no restart: only what the unit says of itself is.
 #include "unit/cORUN.h"
 
 #include "platform/Clock.h"
