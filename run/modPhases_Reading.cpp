@@ -9,6 +9,7 @@
 // capture, so the layer fails at the end of its shutter delay with that message.
 #include "run/modPhases.h"
 #include "run/modPhasesDetail.h"
+#include "run/modPhases_ReadingState.h"
 
 #include "app/ChannelData.h"
 #include "app/Globals.h"
@@ -37,96 +38,53 @@ constexpr int32_t kReadingsStopped = 2;
 // the shortest span below: one late event is no fault.
 constexpr double kLivePeriods = 3.0;
 constexpr double kShortestLive = 1.0;
-
-// The input type each channel's last quartz or analog reading came from (-1 none), and
-// its timer value.
-BoundedArray<int32_t, 0, 7> ReadingInput = [] {
-    BoundedArray<int32_t, 0, 7> none;
-    none.fill(-1);
-    return none;
-}();
-BoundedArray<float, 0, 7> ReadingTime;
-// Timer values of the unit's last good reply and last reading reply.
-float LastReply = 0.0f;
-float LastReadingReply = 0.0f;
-// Seconds the unit takes to tell of an active detector without readings.
-constexpr float kReadingsSilent = 2.0f;
 // How many of the link's usual gaps between reading replies a reading stays live for: on a
 // slow link a reading is as old as the link's pace makes it, not a dead detector's.
 constexpr float kLiveGaps = 2.5f;
 // Readings further apart than this cannot hold a source at its rate.
 constexpr float kSlowestControl = 4.0f;
-float ReadingLiveSpan() { return std::max(kReadingsSilent, kLiveGaps * static_cast<float>(RunUnit().ReadingGap())); }
-// The unit said it has no reading ready ("F0") since its last reading reply.
-bool NoReadingSince = false;
+// How long the fault's tip stays over the main window (ms).
+constexpr int32_t kFaultTipMs = 10000;
+
+// Each channel's readings, and what the unit's replies told of them.
+BoundedArray<ChannelReadings, 0, 7> Channels;
+ReadingReplies Replies;
+
+// The loop's layer is the layer the channel now runs.
+bool InLoopLayer(int16_t ch) { return Channels(ch).loopLayer == RunApp().ChanLayer(ch); }
+
+float ReadingLiveSpan() {
+    return std::max(OrunTiming::MissingReadingSeconds, kLiveGaps * static_cast<float>(RunUnit().ReadingGap()));
+}
 // The detectors are silent: the unit answers that no reading is ready, and its last
 // reading is older than the readings' pace allows. A slow link whose questions have not
 // come round to the reading yet is no silent detector.
-bool DetectorsSilent() { return NoReadingSince && modUtil::TimeDiff(LastReadingReply, LastReply) > ReadingLiveSpan(); }
+bool DetectorsSilent() {
+    return Replies.noReadingSince && modUtil::TimeDiff(Replies.lastReading, Replies.last) > ReadingLiveSpan();
+}
 
-// Per channel: the layer record its loop belongs to, the unit's count of its detector's
-// readings when that layer started or the loop last restarted, and whether the loop has
-// set a power on a reading in that layer. The unit tells of a detector that never reads
-// only two seconds on; until then a reading that is not there must not look live.
-BoundedArray<int16_t, 0, 7> LoopLayer;
-BoundedArray<uint32_t, 0, 7> LoopMark;
-BoundedArray<bool, 0, 7> LoopRan;
-
-// A detector reading arrived for the channel's layer since the mark.
+// A detector reading arrived for the channel's layer since its loop's position.
 bool FreshReading(int16_t ch) {
-    return LoopLayer(ch) == RunApp().ChanLayer(ch) && RunUnit().ReadingsTaken(ch) != LoopMark(ch);
+    const ChannelReadings& r = Channels(ch);
+    return InLoopLayer(ch) && RunUnit().ReadingsTaken(ch) != r.detector.loopStart;
 }
-
-// Per channel: the unit's count of its detector's readings when the intake last took one;
-// the count when the last control tick began, and whether a reading came since then that
-// its loop has not stepped on. A loop steps only on a reading of its own tick: a control
-// tick without one leaves the power where it is, so nothing is integrated on an old value.
-BoundedArray<uint32_t, 0, 7> TakenCount;
-BoundedArray<uint32_t, 0, 7> TickCount;
-BoundedArray<bool, 0, 7> NewThisTick;
-// Per channel: the quartz or analog readings its source newly formed since the last control
-// tick, and those of this tick that its loop has not stepped on. A source that forms more
-// than one between two ticks gets a step for each, each over its own time, so the loop's
-// gains mean the same at any pace of the ticks.
-struct FormedReadings {
-    LoopStep steps[kMaxLoopSteps];
-    int count = 0;
-};
-BoundedArray<FormedReadings, 0, 7> Formed;
-BoundedArray<FormedReadings, 0, 7> ThisTick;
-
-void Add(FormedReadings& r, const LoopStep& step) {
-    if (r.count == kMaxLoopSteps) {
-        // Ticks held back this long: the oldest reading is dropped rather than any step
-        // made longer than its own reading.
-        for (int i = 1; i < kMaxLoopSteps; ++i) r.steps[i - 1] = r.steps[i];
-        --r.count;
-    }
-    r.steps[r.count++] = step;
-}
-
-// Per channel: its last reading's calculation, or its loop's step on it, gave no number;
-// and whether that was named since the channel last went through whole.
-BoundedArray<bool, 0, 7> ReadingNotNumber;
-BoundedArray<bool, 0, 7> StepNotNumber;
-BoundedArray<bool, 0, 7> NotNumberNamed;
-// How long the fault's tip stays over the main window (ms).
-constexpr int32_t kFaultTipMs = 10000;
 
 // Every reading taken so far is spent: only one that comes after this drives a loop.
 void SpendReadings() {
     for (int16_t ch = 0; ch <= 7; ++ch) {
-        TickCount(ch) = RunUnit().ReadingsTaken(ch);
-        NewThisTick(ch) = false;
-        Formed(ch).count = 0;
-        ThisTick(ch).count = 0;
+        ChannelReadings& r = Channels(ch);
+        r.detector.ticked = RunUnit().ReadingsTaken(ch);
+        r.detector.unstepped = false;
+        r.measured.formed.count = 0;
+        r.measured.thisTick.count = 0;
     }
 }
 
 // Named once, without a box: the control tick must never wait on one.
 void NameNotNumber(int16_t ch) {
-    if (NotNumberNamed(ch)) return;
-    NotNumberNamed(ch) = true;
+    bool& named = Channels(ch).notNumberNamed;
+    if (named) return;
+    named = true;
     const QString text = QStringLiteral("Channel %1 has no valid reading: its calculation gives no number (an overflow or "
                                         "a division by 0; check the channel's calibration and its film's Cal. Gain, Cal. "
                                         "Zero and User Mulitplier). Its source is held at 0 until it reads a number again.")
@@ -138,48 +96,52 @@ void NameNotNumber(int16_t ch) {
 }  // namespace
 
 bool CalibrationMissing(int16_t ch) {
-    if (!LoopLayer.inRange(ch) || !gORUN) return false;
+    if (!Channels.inRange(ch) || !gORUN) return false;
     return modDB::ChannelCalibrationUnread(ch) || !gORUN->CalibrationSound(ch);
 }
 
 bool TakeUnitReading(int16_t ch) {
     const FilmRec* film = ChanFilmRec(ch);
     if (!film || !InputType::IsEmission(film->Input_Type) || CalibrationMissing(ch)) return false;
+    uint32_t& taken = Channels(ch).detector.taken;
     const uint32_t count = RunUnit().ReadingsTaken(ch);
-    if (count == TakenCount(ch)) return false;
-    TakenCount(ch) = count;
+    if (count == taken) return false;
+    taken = count;
     return true;
 }
 
 void NoteReadingNumber(int16_t ch, bool number) {
-    if (!ReadingNotNumber.inRange(ch)) return;
-    ReadingNotNumber(ch) = !number;
+    if (!Channels.inRange(ch)) return;
+    ChannelReadings& r = Channels(ch);
+    r.readingNotNumber = !number;
     if (!number) NameNotNumber(ch);
-    else if (!StepNotNumber(ch)) NotNumberNamed(ch) = false;
+    else if (!r.stepNotNumber) r.notNumberNamed = false;
 }
 
 void NoteControlTick() {
     for (int16_t ch = 0; ch <= 7; ++ch) {
+        ChannelReadings& r = Channels(ch);
         const uint32_t count = RunUnit().ReadingsTaken(ch);
-        NewThisTick(ch) = count != TickCount(ch);
-        TickCount(ch) = count;
-        ThisTick(ch) = Formed(ch);
-        Formed(ch).count = 0;
+        r.detector.unstepped = count != r.detector.ticked;
+        r.detector.ticked = count;
+        r.measured.thisTick = r.measured.formed;
+        r.measured.formed.count = 0;
     }
 }
 
 int TakeLoopSteps(int16_t ch, LoopStep (&steps)[kMaxLoopSteps]) {
     const FilmRec* film = ChanFilmRec(ch);
-    if (!film || !NewThisTick.inRange(ch)) return 0;
+    if (!film || !Channels.inRange(ch)) return 0;
+    ChannelReadings& r = Channels(ch);
     if (InputType::IsEmission(film->Input_Type)) {
         // The unit forms one reading per channel per integration period, and a reading
         // reply carries at most one of a channel.
-        if (!NewThisTick(ch)) return 0;
-        NewThisTick(ch) = false;
+        if (!r.detector.unstepped) return 0;
+        r.detector.unstepped = false;
         steps[0] = {gChanUser(ch), RunUnit().ChanPeriod(ch)};
         return 1;
     }
-    FormedReadings& mine = ThisTick(ch);
+    FormedReadings& mine = r.measured.thisTick;
     const int n = mine.count;
     for (int i = 0; i < n; ++i) steps[i] = mine.steps[i];
     mine.count = 0;
@@ -187,60 +149,54 @@ int TakeLoopSteps(int16_t ch, LoopStep (&steps)[kMaxLoopSteps]) {
 }
 
 void NoteStepNumber(int16_t ch, bool number) {
-    StepNotNumber(ch) = !number;
+    ChannelReadings& r = Channels(ch);
+    r.stepNotNumber = !number;
     if (!number) NameNotNumber(ch);
-    else NotNumberNamed(ch) = false;
+    else r.notNumberNamed = false;
 }
 
 void NoteLayerStart(int16_t ch) {
-    if (!LoopLayer.inRange(ch)) return;
-    LoopLayer(ch) = RunApp().ChanLayer(ch);
-    LoopMark(ch) = RunUnit().ReadingsTaken(ch);
-    LoopRan(ch) = false;
+    if (!Channels.inRange(ch)) return;
+    ChannelReadings& r = Channels(ch);
+    r.loopLayer = RunApp().ChanLayer(ch);
+    r.detector.loopStart = RunUnit().ReadingsTaken(ch);
+    r.loopRan = false;
 }
 
 void LoopRunsOn(int16_t ch) {
-    if (LoopLayer.inRange(ch)) LoopLayer(ch) = RunApp().ChanLayer(ch);
+    if (Channels.inRange(ch)) Channels(ch).loopLayer = RunApp().ChanLayer(ch);
 }
 
 void RestartLoop(int16_t ch) {
     modCalculations::ResetPID(ch);
     // The loop starts afresh on a reading that comes after this.
-    if (LoopLayer(ch) != RunApp().ChanLayer(ch)) NoteLayerStart(ch);
-    else LoopMark(ch) = RunUnit().ReadingsTaken(ch);
+    ChannelReadings& r = Channels(ch);
+    if (!InLoopLayer(ch)) NoteLayerStart(ch);
+    else r.detector.loopStart = RunUnit().ReadingsTaken(ch);
 }
 
 void NoteLoopRan(int16_t ch) {
-    if (LoopLayer(ch) != RunApp().ChanLayer(ch)) NoteLayerStart(ch);
-    LoopRan(ch) = true;
+    ChannelReadings& r = Channels(ch);
+    if (!InLoopLayer(ch)) NoteLayerStart(ch);
+    r.loopRan = true;
 }
 
 double HoldPower(int16_t ch) {
-    if (!LoopRan.inRange(ch) || !LoopRan(ch) || LoopLayer(ch) != RunApp().ChanLayer(ch)) return 0.0;
+    if (!Channels.inRange(ch) || !Channels(ch).loopRan || !InLoopLayer(ch)) return 0.0;
     return gChanPowerFilter(ch).Average();
 }
 
 void NoteReading(int16_t ch, int32_t inputType, double seconds) {
-    if (!ReadingInput.inRange(ch)) return;
-    ReadingInput(ch) = inputType;
-    ReadingTime(ch) = Timer();
-    if (seconds > 0.0 && std::isfinite(seconds)) Add(Formed(ch), {gChanUser(ch), seconds});
+    if (!Channels.inRange(ch)) return;
+    auto& measured = Channels(ch).measured;
+    measured.input = inputType;
+    measured.time = Timer();
+    if (seconds > 0.0 && std::isfinite(seconds)) measured.formed.Add({gChanUser(ch), seconds});
 }
 
 void ForgetReadings() {
-    ReadingInput.fill(-1);
-    LoopLayer.fill(0);
-    LoopMark.fill(0);
-    LoopRan.fill(false);
-    TakenCount.fill(0);
-    TickCount.fill(0);
-    NewThisTick.fill(false);
-    for (int16_t ch = 0; ch <= 7; ++ch) Formed(ch).count = ThisTick(ch).count = 0;
-    ReadingNotNumber.fill(false);
-    StepNotNumber.fill(false);
-    NotNumberNamed.fill(false);
-    LastReply = LastReadingReply = 0.0f;
-    NoReadingSince = false;
+    Channels.fill(ChannelReadings{});
+    Replies = ReadingReplies{};
 }
 
 namespace {
@@ -249,7 +205,7 @@ namespace {
 // its own arrived since its layer started or its loop restarted.
 bool InputReads(int16_t ch, bool fresh) {
     const FilmRec* film = ChanFilmRec(ch);
-    if (!film || ReadingNotNumber(ch)) return false;
+    if (!film || Channels(ch).readingNotNumber) return false;
     const int32_t type = film->Input_Type;
     if (InputType::IsEmission(type)) {
         // A detector at 0 V reads nothing, whatever the unit reports.
@@ -264,16 +220,17 @@ bool InputReads(int16_t ch, bool fresh) {
     if (!InputType::IsMeasured(type)) return false;
     if (InputType::IsQuartz(type) && !RunQCM().QCMSensorEnabled(InputType::QuartzMonitor(type))) return false;
     // A card or monitor that is not there never raises a reading for the input.
-    if (ReadingInput(ch) != type) return false;
+    const auto& measured = Channels(ch).measured;
+    if (measured.input != type) return false;
     const double live = std::max(kLivePeriods * RunQCM().Period(), kShortestLive);
-    return modUtil::TimeDiff(ReadingTime(ch), Timer()) <= live;
+    return modUtil::TimeDiff(measured.time, Timer()) <= live;
 }
 
 }  // namespace
 
 bool ReadingLive(int16_t ch) { return InputReads(ch, true); }
 
-bool ReadingFailed(int16_t ch) { return !InputReads(ch, false) || (StepNotNumber.inRange(ch) && StepNotNumber(ch)); }
+bool ReadingFailed(int16_t ch) { return !InputReads(ch, false) || (Channels.inRange(ch) && Channels(ch).stepNotNumber); }
 
 bool UnderRateControl(int16_t ch) {
     const FilmRec* film = ChanFilmRec(ch);
@@ -304,22 +261,23 @@ bool HoldBlindChannels() {
 }
 
 void NoteUnitReply(bool reading, bool noReading) {
-    if (noReading) NoReadingSince = true;
+    if (noReading) Replies.noReadingSince = true;
     const float now = Timer();
     // After a stall of the link (a reset, a unit that restarted) no reading from before it
     // drives anything, and the gap it leaves says nothing of the readings' pace.
-    const bool stall = LastReply != 0.0f && modUtil::TimeDiff(LastReply, now) > kReadingsSilent;
+    const bool stall =
+        Replies.last != 0.0f && modUtil::TimeDiff(Replies.last, now) > OrunTiming::MissingReadingSeconds;
     if (stall) SpendReadings();
-    LastReply = now;
+    Replies.last = now;
     if (!reading) return;
-    NoReadingSince = false;
-    LastReadingReply = now;
+    Replies.noReadingSince = false;
+    Replies.lastReading = now;
 }
 
 void NoteLinkLapse() {
     SpendReadings();
-    LastReadingReply = 0.0f;
-    NoReadingSince = true;
+    Replies.lastReading = 0.0f;
+    Replies.noReadingSince = true;
 }
 
 bool ReadingsTooSlow() {
