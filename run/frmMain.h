@@ -461,10 +461,14 @@ private:
     // Presses a run or sensor button (or a manual-power box) as the program does: past the
     // Ctrl-key interlock.
     void PressWithoutInterlock(QAbstractButton* button);
-    // The stop of a channel's error or a sensor's leakage: START/STOP pressed only while a
-    // layer runs, so that it never starts one; with the layer stopped already, channel ch
-    // running on in CONSTANT or a manual ramp is stopped itself.
-    void StopForError(int16_t ch);
+    // The stop of a channel's error, a sensor's leakage or a link that cannot carry the run:
+    // START/STOP pressed only while a layer runs, so that it never starts one; with the
+    // layer stopped already, channel ch (every channel for -1) running on in CONSTANT or a
+    // manual ramp is stopped itself. Whether anything was stopped.
+    bool StopForError(int16_t ch);
+    // Stops channel ch where it runs on in CONSTANT or MAN RAMP past its layer's stop, its
+    // output at 0; whether it did.
+    bool StopRunningOn(int16_t ch);
     // The focus goes back to the left panel after a press (not while loading).
     void FocusLeftPanel();
     // Connects the manual power boxes' events to their handlers.
@@ -514,6 +518,7 @@ private:
     bool loaded_ = false;
     // The second pass of the close has begun: nothing reopens a link or the poll.
     bool shuttingDown_ = false;
+    bool linkBoxPending_ = false;  // the link's stop box is on its way or open
     // The operator confirmed the exit: the status line shows the unit being stopped.
     bool stopping_ = false;
     // The status line as it was when a wait for the recipe database began.

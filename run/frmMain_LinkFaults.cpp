@@ -55,14 +55,20 @@ void frmMain::StopForLink(const QString& reason) {
     if (!gApp || shuttingDown_) return;
     cApp& app = RunApp();
     const int16_t phase = app.Phase();
-    if (phase == PhaseCode::Stopped || phase == PhaseCode::Shutdown || phase == PhaseCode::Startup) return;
+    if (phase == PhaseCode::Shutdown || phase == PhaseCode::Startup) return;
+    // A stopped layer stays stopped: what runs on past its stop is stopped instead.
+    const bool stopped = StopForError(-1);
+    if (!stopped) return;
     gErr.Note(reason);
-    PressWithoutInterlock(cmdFunc(0));
     // Told once the stop is out, outside the reply that found it: the poll goes on while
-    // the operator reads it.
+    // the operator reads it. A box already on its way or open tells of the link too.
+    if (linkBoxPending_) return;
+    linkBoxPending_ = true;
     const QPointer<frmMain> self(this);
     QTimer::singleShot(0, this, [self, reason] {
-        if (self) MsgBox(reason, vbExclamation);
+        if (!self) return;
+        MsgBox(reason, vbExclamation);
+        if (self) self->linkBoxPending_ = false;
     });
 }
 

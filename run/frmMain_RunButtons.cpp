@@ -89,20 +89,29 @@ void frmMain::PressWithoutInterlock(QAbstractButton* button) {
     PressButton(button);
 }
 
-void frmMain::StopForError(int16_t ch) {
-    cApp& app = RunApp();
-    const int16_t phase = app.Phase();
+bool frmMain::StopForError(int16_t ch) {
+    const int16_t phase = RunApp().Phase();
     if (!Stopped(phase) && phase != PhaseCode::Index) {
         PressWithoutInterlock(cmdFunc(0));
-        return;
+        return true;
     }
+    // START/STOP would start the layer: only what runs on past its stop is stopped.
+    if (ch >= 0) return StopRunningOn(ch);
+    bool stopped = false;
+    for (int16_t c = 0; c <= 7; ++c) stopped = StopRunningOn(c) || stopped;
+    return stopped;
+}
+
+bool frmMain::StopRunningOn(int16_t ch) {
+    cApp& app = RunApp();
     const int16_t chanPhase = app.ChanPhase(ch);
-    if (chanPhase != PhaseCode::Constant && chanPhase != PhaseCode::ManRamp) return;
-    app.setChanPhase(ch, phase);
+    if (chanPhase != PhaseCode::Constant && chanPhase != PhaseCode::ManRamp) return false;
+    app.setChanPhase(ch, app.Phase());
     const int16_t out = app.ChanOutput(ch);
-    if (out < 0) return;
+    if (out < 0) return true;
     RunUnit().setPower(out, 0.0);
     RunUnit().SendPower();
+    return true;
 }
 
 void frmMain::FocusLeftPanel() {

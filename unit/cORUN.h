@@ -558,8 +558,7 @@ private:
     bool PowersGiven_ = false; // the program gave the unit its powers since the link last lapsed
     double ReadingGap_ = 0.0;  // s between reading replies
     int64_t LastReadingReply_ = -1;  // ticks of the last reading reply, -1 none since a lapse
-    int64_t LastReplyTick_ = 0;      // ticks of the last good reply, and of the one before
-    int64_t PrevReplyTick_ = 0;
+    int64_t LastReplyTick_ = 0;      // ticks of the last good reply
     bool linkLost_ = false;  // the unit closed the TCP connection; the failure is on its way
     bool Terminating_ = false;
     bool StopGivenUp_ = false;

@@ -131,8 +131,11 @@ int cORUN::NoteAnswered() {
     // down still shows it, while a lost reply does not count as the unit's pace.
     Exchange_.End(OrunExchange::Outcome::Answered, now);
     LastAnswer_ = now;
-    PrevReplyTick_ = LastReplyTick_;
-    LastReplyTick_ = TickMs();
+    const int64_t tick = TickMs();
+    // A stall of the link says nothing of the readings' pace: no gap across it is measured,
+    // whichever reply ends it.
+    if (tick - LastReplyTick_ > static_cast<int64_t>(OrunTiming::MissingReadingSeconds * 1000.0f)) LastReadingReply_ = -1;
+    LastReplyTick_ = tick;
     AskTimer_->setEnabled(false);
     NoteLoss(false);
     NoteAcknowledged();
@@ -269,7 +272,7 @@ void cORUN::FollowPowers() {
 void cORUN::NoteReadingReply() {
     // Called with the reading reply in hand, after NoteAnswered took its time.
     const int64_t now = TickMs();
-    if (LastReadingReply_ >= 0 && now - PrevReplyTick_ <= static_cast<int64_t>(OrunTiming::MissingReadingSeconds * 1000.0f)) {
+    if (LastReadingReply_ >= 0) {
         const double gap = static_cast<double>(now - LastReadingReply_) / 1000.0;
         ReadingGap_ = ReadingGap_ == 0.0 ? gap : 0.7 * ReadingGap_ + 0.3 * gap;
     }

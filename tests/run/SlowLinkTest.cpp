@@ -242,4 +242,45 @@ TEST_F(SlowLink, AtAnyPaceOrLossTheRunIsControlledOrStoppedWithItsReason) {
     }
 }
 
+// A link that cannot carry the run while the layer is already stopped and a channel runs on
+// in CONSTANT: the stop for the link stops that channel, its output at 0 on the unit, and
+// starts no layer (START/STOP would), with one message however many replies find the link
+// poor.
+TEST_F(SlowLink, ALinkThatCannotCarryTheRunStopsWhatRunsOnAndNeverStartsALayer) {
+    const struct {
+        int pace;
+        double lost;
+        const char* stoppedBy;
+    } cases[] = {{1500, 0.0, "The unit's readings come"}, {0, 0.45, "The link to the unit loses"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stoppedBy);
+        MakeStation([] { gLayer(1).StartMode = 2; });
+        int layerStarts = 0;
+        QObject::connect(gApp, &cApp::PhaseChange, form, [&](int16_t p) { layerStarts += p == PhaseCode::StartLayer; });
+        form->cmdFunc(0)->click();
+        ASSERT_TRUE(TicksUntil([&] { return gApp->ChanPhase(0) == PhaseCode::Constant && Held(0) > 5.0; }, 200));
+        ASSERT_TRUE(Ticks(20));
+        form->cmdFunc(0)->click();
+        ASSERT_TRUE(TicksUntil([] { return gApp->Phase() == PhaseCode::StopLayer; }, 20));
+        ASSERT_TRUE(Ticks(10));
+        ASSERT_EQ(gApp->ChanPhase(0), PhaseCode::Constant);
+        ASSERT_GT(Held(0), 0.0);
+        const int startsBefore = layerStarts;
+
+        sim_->setReplyDelay(c.pace);
+        sim_->setLoseShare(c.lost, 5);
+        ASSERT_TRUE(TicksUntil([&] { return !boxes.prompts().isEmpty(); }, 600));
+        ASSERT_TRUE(Ticks(100));
+        sim_->setLoseShare(0.0, 0);
+        sim_->setReplyDelay(0);
+        ASSERT_TRUE(TicksUntil([&] { return Held(0) == 0.0; }, 100));
+        EXPECT_EQ(layerStarts, startsBefore);
+        EXPECT_EQ(gApp->Phase(), PhaseCode::StopLayer);
+        EXPECT_NE(gApp->ChanPhase(0), PhaseCode::Constant);
+        ASSERT_EQ(boxes.count(), 1) << boxes.prompts().join('|').toStdString();
+        EXPECT_TRUE(boxes.last().prompt.startsWith(QString::fromLatin1(c.stoppedBy))) << boxes.last().prompt.toStdString();
+        EndStation();
+    }
+}
+
 }  // namespace

@@ -371,3 +371,46 @@ TEST(cORUNQueue, BadFrameIsLoggedWhenDebugIs3) {
     Clock::UseSystem();
     EXPECT_EQ(folder.read("CommErrors.txt"), QByteArray("9:05:14 PM, CRC Error: !'AF1  93 57\r\n"));
 }
+
+// The readings' pace is the gap between reading replies while the unit answers: readings
+// that come seldom among other replies are slow, whatever else the unit says, but the gap
+// across a stall of the link (no reply for over two seconds, answered again before the
+// reply time-out) is none: right after the link came back, one such gap alone would make
+// the readings look too far apart to control on.
+TEST(cORUNQueue, TheReadingsPaceIsTheirGapWhileTheUnitAnswersAndNeverTheGapAcrossAStall) {
+    Clock::SetFixed(QDateTime(QDate(2026, 3, 1), QTime(9, 0)), Clock::Timers::FollowClock);
+    {
+        cORUN link;
+        Identify(link);
+        const QString reading = QStringLiteral("G;20000,49,20000,0,20000,0;;;;;;;;");
+        // The unit silent silentMs, then n other replies 90 ms apart, then the reading.
+        const auto readingAfter = [&](int silentMs, int n) {
+            Clock::Advance(silentMs);
+            for (int i = 0; i < n; ++i) {
+                Reply(link, QStringLiteral("D;1,2,3"));
+                Clock::Advance(90);
+            }
+            Reply(link, reading);
+            return silentMs + 90 * n;
+        };
+        Reply(link, reading);
+        for (int i = 0; i < 6; ++i) readingAfter(90, 1);
+        EXPECT_NEAR(link.ReadingGap(), 0.18, 0.005);
+
+        const struct {
+            int silentMs;
+            int otherReplies;
+            bool measured;
+        } cases[] = {{2500, 0, false}, {2500, 5, false}, {4500, 3, false}, {90, 50, true}, {1800, 2, true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QStringLiteral("silent %1 ms, then %2 replies").arg(c.silentMs).arg(c.otherReplies).toStdString());
+            readingAfter(90, 1);
+            const double before = link.ReadingGap();
+            const int gapMs = readingAfter(c.silentMs, c.otherReplies);
+            if (c.measured) EXPECT_NEAR(link.ReadingGap(), 0.7 * before + 0.3 * gapMs / 1000.0, 0.01);
+            else EXPECT_DOUBLE_EQ(link.ReadingGap(), before);
+            for (int i = 0; i < 12; ++i) readingAfter(90, 1);
+        }
+    }
+    Clock::UseSystem();
+}
