@@ -132,9 +132,10 @@ int cORUN::NoteAnswered() {
     Exchange_.End(OrunExchange::Outcome::Answered, now);
     LastAnswer_ = now;
     const int64_t tick = TickMs();
-    // A stall of the link says nothing of the readings' pace: no gap across it is measured,
-    // whichever reply ends it.
-    if (tick - LastReplyTick_ > static_cast<int64_t>(OrunTiming::MissingReadingSeconds * 1000.0f)) LastReadingReply_ = -1;
+    // A stall of the link (silent well past its own pace) says nothing of the readings'
+    // pace: no gap across it is measured, whichever reply ends it.
+    const double stallMs = OrunTiming::MissingReadingSeconds * 1000.0 + 2.0 * Exchange_.Pace();
+    if (static_cast<double>(tick - LastReplyTick_) > stallMs) LastReadingReply_ = -1;
     LastReplyTick_ = tick;
     AskTimer_->setEnabled(false);
     NoteLoss(false);

@@ -374,8 +374,8 @@ TEST(cORUNQueue, BadFrameIsLoggedWhenDebugIs3) {
 
 // The readings' pace is the gap between reading replies while the unit answers: readings
 // that come seldom among other replies are slow, whatever else the unit says, but the gap
-// across a stall of the link (no reply for over two seconds, answered again before the
-// reply time-out) is none: right after the link came back, one such gap alone would make
+// across a stall of the link (no reply for two seconds past its own pace, answered again
+// before the reply time-out) is none: right after the link came back, one such gap alone would make
 // the readings look too far apart to control on.
 TEST(cORUNQueue, TheReadingsPaceIsTheirGapWhileTheUnitAnswersAndNeverTheGapAcrossAStall) {
     Clock::SetFixed(QDateTime(QDate(2026, 3, 1), QTime(9, 0)), Clock::Timers::FollowClock);
@@ -411,6 +411,22 @@ TEST(cORUNQueue, TheReadingsPaceIsTheirGapWhileTheUnitAnswersAndNeverTheGapAcros
             else EXPECT_DOUBLE_EQ(link.ReadingGap(), before);
             for (int i = 0; i < 12; ++i) readingAfter(90, 1);
         }
+    }
+    {
+        // On a slow link (each reply 2.2 s after its command) a gap between replies past two
+        // seconds is the link's pace, no stall: readings 11 s apart are measured as such.
+        cORUN link;
+        Identify(link);
+        const auto slowReply = [&](const QString& text) {
+            link.SendString(AskedBy(text));
+            Clock::Advance(2200);
+            ReplyRaw(link, text);
+        };
+        for (int r = 0; r < 4; ++r) {
+            for (int i = 0; i < 4; ++i) slowReply(QStringLiteral("D;1,2,3"));
+            slowReply(QStringLiteral("G;20000,49,20000,0,20000,0;;;;;;;;"));
+        }
+        EXPECT_GT(link.ReadingGap(), 8.0);
     }
     Clock::UseSystem();
 }
