@@ -28,6 +28,9 @@ constexpr int16_t HoldPower = 40;
 constexpr int16_t CommError = 98;
 constexpr int16_t Shutdown = 99;
 
+// Phases in which no layer runs: the layer buttons act, START starts a layer.
+inline bool NoLayerRuns(int16_t p) { return p == Stopped || p == StopLayer; }
+
 // Display name of a phase code ("STOPPED", "DEPOSIT" ...); empty for a code without one,
 // the shutdown code 99 included.
 QString PhaseName(int code);

@@ -164,7 +164,7 @@ bool cApp::PhaseBookkeeping(int16_t nPhase) {
 void cApp::setPhase(int16_t nPhase) {
     if ((nPhase == PhaseCode::InitRun || nPhase == PhaseCode::StartLayer) && !StartAllowed()) return;
     if (!PhaseBookkeeping(nPhase)) return;
-    if (nPhase == PhaseCode::Stopped || nPhase == PhaseCode::StopLayer) NoteStop();
+    if (PhaseCode::NoLayerRuns(nPhase)) NoteStop();
     if (nPhase == PhaseCode::InitRun) ++RunStarts_;
     if (nPhase == PhaseCode::StartLayer) ++LayerStarts_;
     Phase_ = nPhase;

@@ -23,8 +23,6 @@
 
 namespace {
 
-bool Stopped(int16_t phase) { return phase == PhaseCode::Stopped || phase == PhaseCode::StopLayer; }
-
 // Manual mode (41-49) and manual power (51-59) of one channel or of all of them.
 bool ManualPowerParam(int16_t n) { return (n >= 41 && n <= 49) || (n >= 51 && n <= 59); }
 
@@ -117,9 +115,9 @@ QString cComm::UpRun(cApp& app, int16_t n, const QString& text) {
     // the process editor is open, a phase the button ignores) is refused.
     case 2: case 4: return UpStart(app);  // start; a process whose chain is damaged never runs
     case 3: case 5:  // stop; a run start waiting for its record is cancelled
-        if (Stopped(app.Phase()) && app.CancelWaitingStart()) break;
-        if (Stopped(app.Phase())) return Nak(NakCode::REQ);
-        if (!ClientPresses::PressRunButton(0) || !Stopped(app.Phase())) return Nak(NakCode::REQ);
+        if (PhaseCode::NoLayerRuns(app.Phase()) && app.CancelWaitingStart()) break;
+        if (PhaseCode::NoLayerRuns(app.Phase())) return Nak(NakCode::REQ);
+        if (!ClientPresses::PressRunButton(0) || !PhaseCode::NoLayerRuns(app.Phase())) return Nak(NakCode::REQ);
         break;
     case 6:  // back to the first layer
         if (app.Phase() != PhaseCode::StopLayer) return Nak(NakCode::REQ);
@@ -127,17 +125,17 @@ QString cComm::UpRun(cApp& app, int16_t n, const QString& text) {
         break;
     case 7: {  // the run number: the records hold 1..9999
         const int16_t run = vb::CInt(text);
-        if (run < 1 || run > 9999 || !Stopped(app.Phase())) return Nak(NakCode::PRM);
+        if (run < 1 || run > 9999 || !PhaseCode::NoLayerRuns(app.Phase())) return Nak(NakCode::PRM);
         gProcess(app.ProcNum()).Run_Number = run;
         break;
     }
     case 8:  // next layer
-        if (!Stopped(app.Phase()) || !ClientPresses::PressRunButton(1)) return Nak(NakCode::REQ);
+        if (!PhaseCode::NoLayerRuns(app.Phase()) || !ClientPresses::PressRunButton(1)) return Nak(NakCode::REQ);
         break;
     case 9: {
         const int16_t layer = vb::CInt(text);
         if (layer < 1 || layer > gProcess(app.ProcNum()).Number_Layers) return Nak(NakCode::PRM);
-        if (!Stopped(app.Phase())) return Nak(NakCode::REQ);
+        if (!PhaseCode::NoLayerRuns(app.Phase())) return Nak(NakCode::REQ);
         app.setProcLayer(layer);
         break;
     }
@@ -147,7 +145,7 @@ QString cComm::UpRun(cApp& app, int16_t n, const QString& text) {
 }
 
 QString cComm::UpSelectProcess(cApp& app, const QString& text) {
-    if (!Stopped(app.Phase())) return Nak(NakCode::REQ);
+    if (!PhaseCode::NoLayerRuns(app.Phase())) return Nak(NakCode::REQ);
     const QString wanted = vb::UCase(vb::Trim(text));
     int16_t found = 0;
     for (int16_t p = 1; p <= 25 && !found; ++p)
@@ -164,12 +162,12 @@ QString cComm::UpSelectProcess(cApp& app, const QString& text) {
 }
 
 QString cComm::UpStart(cApp& app) {
-    if (!Stopped(app.Phase()) || !modDB::ChainDamage(app.ProcNum()).isEmpty()) return Nak(NakCode::REQ);
+    if (!PhaseCode::NoLayerRuns(app.Phase()) || !modDB::ChainDamage(app.ProcNum()).isEmpty()) return Nak(NakCode::REQ);
     // Done only when this press started the run (or the layer): a run another start
     // began while this one waited and was refused is not this one's.
     const bool run = app.Phase() == PhaseCode::Stopped;
     const int before = run ? app.RunStarts() : app.LayerStarts();
-    if (!ClientPresses::PressRunButton(0) || Stopped(app.Phase()) ||
+    if (!ClientPresses::PressRunButton(0) || PhaseCode::NoLayerRuns(app.Phase()) ||
         (run ? app.RunStarts() : app.LayerStarts()) == before)
         return Nak(NakCode::REQ);
     return Ack();

@@ -162,7 +162,7 @@ void frmMain::RefreshRunDisplay() {
 void frmMain::ApEvent_PhaseChange(int16_t nPhase) {
     if (nPhase != PhaseCode::Shutdown) {
         const bool hidden = modBitOps::BitTestInteger(SystemFlags, SystemFlag::RunButtons);
-        const bool stopped = nPhase == PhaseCode::Stopped || nPhase == PhaseCode::StopLayer;
+        const bool stopped = PhaseCode::NoLayerRuns(nPhase);
         cmdFunc(0)->setText(stopped ? QStringLiteral("START") : QStringLiteral("STOP"));
         SetBackColor(cmdFunc(0), stopped ? vbButtonFace : kRed);
         cmdFunc(1)->setVisible(stopped && !hidden);

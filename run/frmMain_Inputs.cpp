@@ -127,7 +127,7 @@ void frmMain::InputComesOn(cApp& app, const cORUN& unit, int16_t code) {
         else app.CancelWaitingStart();
         break;
     case StartFilm:
-        if ((phase == PhaseCode::StopLayer || phase == PhaseCode::Stopped) && InputMayStart())
+        if (PhaseCode::NoLayerRuns(phase) && InputMayStart())
             app.setPhase(PhaseCode::StartLayer);
         break;
     case StopFilm:
@@ -185,7 +185,7 @@ bool frmMain::InputMayStart() {
 // Cal Channel n, in a stopped run, of an active channel, while no other calibration runs.
 void frmMain::InputCalibrates(const cORUN& unit, int n, int16_t phase) {
     // The setup window is left as the running calibration shows it.
-    if ((phase == PhaseCode::StopLayer || phase == PhaseCode::Stopped) && unit.ChanActive(n) && !DetectorCalibrating()) {
+    if (PhaseCode::NoLayerRuns(phase) && unit.ChanActive(n) && !DetectorCalibrating()) {
         mnuSetupSystem->setEnabled(true);
         // The setup window is loaded, not shown, when it is not open.
         frmSystem* setup = SystemForm();

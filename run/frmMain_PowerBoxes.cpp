@@ -126,7 +126,7 @@ void frmMain::FollowRowsShown() {
         else keepWithinFilm(ch, out);
     }
     const int16_t phase = app.Phase();
-    if (phase == PhaseCode::Stopped || phase == PhaseCode::StopLayer) {
+    if (PhaseCode::NoLayerRuns(phase)) {
         // While no layer runs, an output is driven only for a channel whose row shows it:
         // by hand, or in CONSTANT in STOP LAYER. A channel the step shown has no row for
         // stops, and whatever it drove goes to 0.

@@ -47,9 +47,6 @@ constexpr int16_t kEmission2Off = 11;
 constexpr int32_t kEmissionOn = 2;
 constexpr int32_t kEmissionOnFromIDE = 1;
 
-// Phases in which no layer runs: the layer buttons act, START starts.
-bool Stopped(int16_t p) { return p == PhaseCode::Stopped || p == PhaseCode::StopLayer; }
-
 // Phases in which switching the data log writes no start or end line.
 bool NotLogging(int16_t p) { return p == PhaseCode::StopLayer || p == PhaseCode::Stopped || p == PhaseCode::Startup; }
 
@@ -91,7 +88,7 @@ void frmMain::PressWithoutInterlock(QAbstractButton* button) {
 
 bool frmMain::StopForError(int16_t ch) {
     const int16_t phase = RunApp().Phase();
-    if (!Stopped(phase) && phase != PhaseCode::Index) {
+    if (!PhaseCode::NoLayerRuns(phase) && phase != PhaseCode::Index) {
         PressWithoutInterlock(cmdFunc(0));
         return true;
     }
@@ -128,9 +125,9 @@ void frmMain::cmdFunc_Click(int16_t Index) {
         const int16_t phase = app.Phase();
         switch (Index) {
         case 0:
-            if (Stopped(phase) && modFormUtil::IsFormLoaded(QStringLiteral("frmProcess"))) {
+            if (PhaseCode::NoLayerRuns(phase) && modFormUtil::IsFormLoaded(QStringLiteral("frmProcess"))) {
                 MsgBox(QStringLiteral("Close process edit form, then press Start."), vbExclamation);
-            } else if (Stopped(phase) && RefusesDamagedProcess()) {
+            } else if (PhaseCode::NoLayerRuns(phase) && RefusesDamagedProcess()) {
                 // not started; the message says why
             } else if (phase == PhaseCode::Stopped) {
                 app.setPhase(PhaseCode::InitRun);
@@ -143,13 +140,13 @@ void frmMain::cmdFunc_Click(int16_t Index) {
             }
             break;
         case 1:
-            if (Stopped(phase)) {
+            if (PhaseCode::NoLayerRuns(phase)) {
                 const int16_t layers = gProcess(app.ProcNum()).Number_Layers;
                 app.setProcLayer(app.ProcLayer() < layers ? static_cast<int16_t>(app.ProcLayer() + 1) : int16_t{1});
             }
             break;
         case 2:
-            if (Stopped(phase)) {
+            if (PhaseCode::NoLayerRuns(phase)) {
                 app.setProcLayer(1);
                 app.setPhase(PhaseCode::Stopped);
             }
@@ -319,7 +316,7 @@ void frmMain::setManPower(int16_t Chan, bool State) {
         // Outside a running layer the channel stops, whatever its layer's start mode: no
         // layer runs that a CONSTANT channel could follow, and its detector may not have
         // been given this step's volts.
-        if (Stopped(phase)) {
+        if (PhaseCode::NoLayerRuns(phase)) {
             unit.setPower(out, 0.0);
             unit.SendPower();
             app.setChanPhase(Chan, phase);

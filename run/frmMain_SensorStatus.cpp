@@ -71,7 +71,7 @@ void frmMain::UpdateSensorStatus() {
                 continue;
             }
             const int16_t chanPhase = app.ChanPhase(s);
-            if (chanPhase == PhaseCode::Stopped || chanPhase == PhaseCode::StopLayer) continue;
+            if (PhaseCode::NoLayerRuns(chanPhase)) continue;
             SetBackColor(button, kYellow);
             const int16_t film = app.ChanFilm(s);
             const int32_t action = film > 0 ? gFilm(film).ERROR_ACTION : Ignore;

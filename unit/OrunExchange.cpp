@@ -46,6 +46,7 @@ void OrunExchange::Begin(const QString& command, uint64_t seq, int64_t now, bool
     retries_ = 0;
     sends_ = written ? 1 : 0;
     eaten_ = 0;
+    if (written) ++silentSends_;
 }
 
 void OrunExchange::Retry(int64_t now, bool written) {
@@ -55,15 +56,18 @@ void OrunExchange::Retry(int64_t now, bool written) {
     if (written) {
         written_ = true;
         ++sends_;
+        ++silentSends_;
     }
 }
 
 void OrunExchange::AnsweredUnread() {
+    silentSends_ = 0;
     if (open_ && sends_ > 0) --sends_;
 }
 
 OrunExchange::Verdict OrunExchange::Judge(QStringView reply, uint64_t arrivalSeq, int64_t now) {
     ExpireOwed(now);
+    silentSends_ = 0;
     const QChar kind = KindAnswered(reply);
     const bool answers = open_ && arrivalSeq > seq_ && Answers(reply);
     // A reply the unit still owes an earlier exchange of this kind comes before the answer
@@ -93,6 +97,7 @@ void OrunExchange::End(Outcome outcome, int64_t now) {
     // one exchange to the next.
     int owed = sends_ - eaten_;
     if (outcome == Outcome::Answered) {
+        silentSends_ = 0;
         --owed;
         const double took = static_cast<double>(now - lastSent_);
         pace_ = pace_ <= 0.0 ? took : 0.8 * pace_ + 0.2 * std::min(took, kPaceSampleCeilingMs);
@@ -103,12 +108,13 @@ void OrunExchange::End(Outcome outcome, int64_t now) {
 
 void OrunExchange::ForgetOwed() {
     for (Owed& o : owed_) o.count = 0;
+    silentSends_ = 0;
 }
 
 int64_t OrunExchange::Due(int floorMs, int ceilingMs, double backoff) const {
     if (!open_ || !PaceKnown()) return -1;
     double ms = std::clamp(3.0 * pace_ + 50.0, double(floorMs), double(ceilingMs));
-    ms = std::min(ms * std::pow(backoff, retries_), double(ceilingMs));
+    ms = std::min(ms * std::pow(backoff, std::max(retries_, silentSends_ - 1)), double(ceilingMs));
     return lastSent_ + static_cast<int64_t>(ms);
 }
 

@@ -67,7 +67,9 @@ public:
 
     // When the open exchange's reply is overdue on the line's clock, from its last send
     // and the pace (floorMs..ceilingMs, each retry backoff times later); -1 while the pace
-    // is not known.
+    // is not known. While the unit stays silent the backoff runs on from one exchange to
+    // the next, so a silence is asked into ever more slowly, not at the first ask's pace
+    // for every command given up in turn.
     int64_t Due(int floorMs, int ceilingMs, double backoff) const;
 
     // Replies dropped as stale since the program started.
@@ -99,6 +101,7 @@ private:
     int64_t firstSent_ = 0;
     int64_t lastSent_ = 0;
     int retries_ = 0;
+    int silentSends_ = 0;  // sends since the unit was last heard (any frame, good or not)
     int sends_ = 0;  // sends that reached a transport
     int eaten_ = 0;  // replies of its kind taken for an earlier exchange's debt
     double pace_ = 0.0;

@@ -103,7 +103,8 @@ TEST(OrunExchange, EachReplyAnswersOnlyTheExchangeItCanBelongTo) {
         EXPECT_EQ(x.StaleDropped(), stale);
     }
 
-    // One retry count, one deadline from the measured pace: floor, backoff, ceiling.
+    // One retry count, one deadline from the measured pace: floor, backoff, ceiling; the
+    // backoff runs on across the exchanges given up on a silent unit.
     OrunExchange x;
     for (int i = 0; i < OrunExchange::kPaceAfterReplies; ++i) {
         x.Begin("D", i, i * 100, true);
@@ -118,6 +119,27 @@ TEST(OrunExchange, EachReplyAnswersOnlyTheExchangeItCanBelongTo) {
     }
     EXPECT_FALSE(x.RetriesLeft());
     EXPECT_EQ(x.Due(100, 2500, 1.5), 10000 + 1000 * OrunExchange::kMaxRetries + static_cast<int64_t>(100 * std::pow(1.5, OrunExchange::kMaxRetries)));
+    // Given up on a silent unit: the next exchanges are asked ever more slowly up to the
+    // ceiling, until the unit is heard again (a garbled frame too).
+    x.End(Outcome::Lost, 14000);
+    int64_t due = 0;
+    for (int n = 1; n <= 8; ++n) {
+        x.Begin("M", 100 + n, 14000, true);
+        due = x.Due(100, 2500, 1.5) - 14000;
+        EXPECT_EQ(due, std::min<int64_t>(2500, static_cast<int64_t>(100 * std::pow(1.5, OrunExchange::kMaxRetries + n))));
+        x.End(Outcome::Lost, 14000);
+    }
+    EXPECT_EQ(due, 2500);
+    x.Begin("M", 200, 20000, true);
+    x.AnsweredUnread();
+    x.Retry(20000, true);
+    EXPECT_EQ(x.Due(100, 2500, 1.5), 20000 + 150);
+    x.End(Outcome::Lost, 20000);
+    x.Begin("D", 201, 21000, true);
+    EXPECT_EQ(x.Judge(QStringLiteral("D;1,2,3"), 202, 21010), Verdict::Answers);
+    x.End(Outcome::Answered, 21010);
+    x.Begin("M", 203, 22000, true);
+    EXPECT_EQ(x.Due(100, 2500, 1.5), 22000 + 100);
 }
 
 namespace {
