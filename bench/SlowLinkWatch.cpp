@@ -99,6 +99,7 @@ void SlowLinkWatch::Answered() {
     const double held = PowerPercent(sim_.Model().powerCode[0]);
     const double diff = std::min(std::abs(told - held), std::abs(told - askedPercent_));
     if (diff > 1.0) ++told_.off;
+    if (diff > 1.0 && told < std::min(held, askedPercent_)) ++told_.below;
     if (diff > told_.worst) {
         told_.worst = diff;
         told_.worstAtMs = ElapsedMs();

@@ -48,10 +48,13 @@ struct PowerPulses {
 
 // What a remote client asking "@QM;11" (channel 1's power, whose output is output 1) is
 // told, against what the unit holds: a reply counts as matching when it lies within 1 (of
-// 100 %) of output 1's power when it was asked or when it came.
+// 100 %) of output 1's power when it was asked or when it came. One that does not is above
+// it (while the answer to a lower power is on its way or missing, the station tells the
+// highest power the unit may hold) or below it (a client told less than the unit drives).
 struct ToldPowers {
     int samples = 0;
     int off = 0;         // further than 1 from the unit's power
+    int below = 0;       // ... of them below it
     int zeroTold = 0;    // 0.00 told while the unit held more
     int unreadable = 0;  // no number in the reply
     double worst = 0.0;  // the largest difference

@@ -21,7 +21,7 @@
 // the program stopped the run (the unit holds zero powers and the "Process Stopped" relay)
 // and how long that took. All along, a remote client asks for channel 1's power
 // ("@QM;11") every 100 ms: how often what it was told lay further than 1 % from what output
-// 1 holds, and how often it was told 0.00 while the unit held more.
+// 1 holds, above it or below it, and how often it was told 0.00 while the unit held more.
 // Run by hand:
 //     build/bench/bench_slowlink [--delay MS] [--seconds N] [--lose PERCENT] [--garble PERCENT]
 //                                [--cut PERCENT] [--alter PERCENT] [--dup PERCENT]
@@ -194,10 +194,14 @@ int main(int argc, char** argv) {
 
     watch.StopAsking();
     const ToldPowers& told = watch.Told();
+    const bool neverBelow = told.below == 0 && told.zeroTold == 0 && told.unreadable == 0;
     std::printf("a remote client asked @QM;11 %d times (measured time and Stop held): %s; %d further than 1 %% from output 1 "
-                "(worst %.2f at %.1f s), %d told 0.00 while the unit held more, %d unreadable\n",
-                told.samples, told.off == 0 && told.zeroTold == 0 && told.unreadable == 0 ? "matched at every sample" : "NOT matched",
-                told.off, told.worst, told.worstAtMs / 1000.0, told.zeroTold, told.unreadable);
+                "(worst %.2f at %.1f s; %d above it, %d below it), %d told 0.00 while the unit held more, %d unreadable\n",
+                told.samples,
+                neverBelow && told.off == 0 ? "matched at every sample"
+                : neverBelow                ? "never told less than the unit held"
+                                            : "told LESS than the unit held",
+                told.off, told.worst, told.worstAtMs / 1000.0, told.off - told.below, told.below, told.zeroTold, told.unreadable);
 
     sim.setReplyDelay(0);
     sim.setLoseShare(0.0, seed);

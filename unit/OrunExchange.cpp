@@ -118,6 +118,14 @@ int64_t OrunExchange::Due(int floorMs, int ceilingMs, double backoff) const {
     return lastSent_ + static_cast<int64_t>(ms);
 }
 
+int64_t OrunExchange::AskSpan(int floorMs, int ceilingMs, double backoff) const {
+    if (!PaceKnown()) return -1;
+    const double first = std::clamp(3.0 * pace_ + 50.0, double(floorMs), double(ceilingMs));
+    double span = 0.0;
+    for (int k = 0; k <= kMaxRetries; ++k) span += std::min(first * std::pow(backoff, k), double(ceilingMs));
+    return static_cast<int64_t>(span);
+}
+
 void OrunExchange::Owe(int count, int64_t now) {
     const QChar kind = Kind(command_);
     if (count <= 0 || kind.isNull()) return;

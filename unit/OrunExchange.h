@@ -72,6 +72,12 @@ public:
     // for every command given up in turn.
     int64_t Due(int floorMs, int ceilingMs, double backoff) const;
 
+    // Sends in a row, over one exchange or more, that the unit answered with nothing at all.
+    int SilentSends() const { return silentSends_; }
+    // How long one exchange is asked for at the measured pace, from its first send until
+    // it is given up (-1 while the pace is not known).
+    int64_t AskSpan(int floorMs, int ceilingMs, double backoff) const;
+
     // Replies dropped as stale since the program started.
     int StaleDropped() const { return staleDropped_; }
 

@@ -15,7 +15,7 @@ cORUN::cORUN(QObject* parent) : QObject(parent) {
     ORUNTimer_->setInterval(OrunTiming::FirstReplyMs);
     // Every command starts it and every reply stops it, several times per poll.
     ORUNTimer_->setRestartsOften(true);
-    connect(ORUNTimer_, &ccrpTimer::Timer, this, &cORUN::ORUNTimer_Timer);
+    connect(ORUNTimer_, &ccrpTimer::Timer, this, &cORUN::ReplyTimeOut);
     // Started only once a reply is late, so a sound link keeps no timer running for it.
     AskTimer_ = new ccrpTimer(this);
     AskTimer_->setObjectName(QStringLiteral("AskAgainTimer"));
@@ -42,6 +42,7 @@ cORUN::cORUN(QObject* parent) : QObject(parent) {
     PowerCode_.fill(OutputCode::ZeroVolts);
     HeldCode_.fill(OutputCode::ZeroVolts);
     HeldKnown_.fill(false);
+    MayHoldCode_.fill(OutputCode::ZeroVolts);
     QuestionAskedAt_.fill(-1);
     KeepLastStop(true);
 }

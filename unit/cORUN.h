@@ -290,6 +290,12 @@ public:
     // link has not lapsed since (a reply time-out, an identification: a unit that may have
     // restarted holds nothing it acknowledged before).
     bool PowerConfirmed(int o) const;
+    // What a remote client is told of output o's power: the power the unit acknowledged,
+    // or, while a power command it took may be unanswered still (its reply on its way,
+    // lost, or late past the next request), the highest power the unit may hold. A client
+    // is never told less than the unit drives: not 0.00 before a stop's zero power has
+    // been answered, nor 0.00 while a power sent since is what the unit holds.
+    double PowerTold(int o) const;
 
     void SendString(const QString& sText);
     void SendGetVersion();
@@ -438,6 +444,13 @@ private:
     // What the unit acknowledged, per value a command sets (SetsWhat).
     bool RepeatsAcknowledged(const QString& T) const;
     void NoteAcknowledged();
+    // A stop's zero powers wait for nothing: they go ahead of everything waiting (as the
+    // exit's stop does), then what else sets the unit, then what only reads it, each in
+    // its own order; a question on the wire is given up for them (the poll asks it again,
+    // and its reply, should it still come, answers nothing in flight). On a slow unit, or
+    // one whose replies come late or cut, the stop is not left behind a round of questions
+    // or a setting asked for again.
+    void ZeroPowersFirst();
     // The last waiting command that sets what T sets, or null.
     QString* LastWaitingOfKind(const QString& T);
     // After an identification: the present relay word, powers, emission set points and
@@ -468,6 +481,11 @@ private:
     void LinkLost();
     bool Idle() const { return CommStatus_ != 1 && QueueWaiting() == 0; }
     void DoResponse(QString R);
+    // The reply timer ran out. On a slow unit one exchange is asked for over longer than
+    // the reply time-out: a unit that has not yet left an exchange's every ask unanswered
+    // is slow, not silent, and is given one more round of the timer, once until it is
+    // heard again (a link that cannot write is not waited for).
+    void ReplyTimeOut();
     void ORUNTimer_Timer();
     void CheckMissingReadings(float now);
     void FrameReceived();
@@ -491,6 +509,11 @@ private:
     // The unit answered the power command on the wire ("K" outputs 1..6, "W" 7 and 8).
     void TakeHeldPowers(const QString& R);
     bool PowerOnItsWay(int o) const;
+    // A power command that sets every output it carries to 0 %: it can raise nothing, on
+    // a unit that restarted at 0 V or on one that kept its powers, so nothing holds it back.
+    bool PowersOff(const QString& T) const;
+    // Every output's power set is 0 %.
+    bool AllPowersOff() const;
     // A power command went on the wire: every output it changes is unknown until answered.
     void NotePowerSent(const QString& T);
     void SendSetPoints();
@@ -561,6 +584,7 @@ private:
     int64_t LastReplyTick_ = 0;      // ticks of the last good reply
     bool linkLost_ = false;  // the unit closed the TCP connection; the failure is on its way
     bool Terminating_ = false;
+    bool TimeOutDeferred_ = false;  // the reply time-out waited one more round since the unit was heard
     bool StopGivenUp_ = false;
     bool Answered_ = false;  // the unit has answered since the program started
     int Waiting_ = 0;
@@ -654,6 +678,9 @@ private:
     PerChannel<int32_t> PowerCode_;
     PerChannel<int32_t> HeldCode_;  // the codes of the last power command the unit answered
     PerChannel<bool> HeldKnown_;    // ... since the link last lapsed
+    // The highest code the unit may hold: the acknowledged one, or one sent since whose
+    // reply has not come.
+    PerChannel<int32_t> MayHoldCode_;
     PerChannel<uint32_t> ReadingCount_;
     PerChannel<double> FullScale_;
     PerChannel<double> MaxPower_;

@@ -191,6 +191,8 @@ double cORUN::Power(int o) const {
 
 double cORUN::PowerHeld(int o) const { return PercentOfCode(o, HeldCode_(o)); }
 
+double cORUN::PowerTold(int o) const { return PercentOfCode(o, std::max(HeldCode_(o), MayHoldCode_(o))); }
+
 bool cORUN::PowerConfirmed(int o) const { return HeldKnown_(o) && HeldCode_(o) == PowerCode_(o) && !PowerOnItsWay(o); }
 
 double cORUN::PercentOfCode(int o, int32_t c) const {

@@ -238,6 +238,7 @@ void cORUN::FrameReceived() {
     // A reply that answers no command in flight (a duplicate, the late answer to an
     // exchange already answered or given up) is dropped here. A disabled link takes any
     // reply: it answers it with the identification request.
+    TimeOutDeferred_ = false;
     if (Enabled_ && Exchange_.Judge(Response_, FrameSeq_, LineMs()) == OrunExchange::Verdict::Stale) {
         // The unit answered, if not this exchange.
         NoteLoss(false);

@@ -10,6 +10,7 @@
 #include "unit/cORUN.h"
 
 #include "platform/Clock.h"
+#include "platform/ccrpTimer.h"
 
 #include <algorithm>
 
@@ -89,6 +90,21 @@ bool cORUN::AskedAlready(const QString& T) {
         return true;
     }
     return *last == T;
+}
+
+void cORUN::ZeroPowersFirst() {
+    QStringList zeros;
+    QStringList sets;
+    QStringList reads;
+    QString w;
+    while (QueueTake(w)) (PowersOff(w) ? zeros : ReadsOnly(w) ? reads : sets) << w;
+    for (const QStringList* part : {&zeros, &sets, &reads})
+        for (const QString& c : *part) QueuePut(c);
+    if (CommStatus_ != 1 || !ReadsOnly(Command_) || !Exchange_.Open()) return;
+    AskTimer_->setEnabled(false);
+    Exchange_.End(OrunExchange::Outcome::Lost, LineMs());
+    CommStatus_ = 0;
+    if (QueueTake(w)) setCommand(w);
 }
 
 QString* cORUN::LastWaitingOfKind(const QString& T) {

@@ -27,7 +27,7 @@ void cORUN::setCommand(QString T) {
         // awaited would hold the stop back.
         if (Terminating_ && ReadsOnly(T)) return;
         const bool power = T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W'));
-        if (power && PowersHeld()) {
+        if (power && PowersHeld() && !PowersOff(T)) {
             PowersHeldBack_ = true;
             return;
         }
@@ -38,6 +38,7 @@ void cORUN::setCommand(QString T) {
         if (CommStatus_ == 1) CheckOverdue();
         if (CommStatus_ == 1) {
             if (!AskedAlready(T)) QueuePut(T);
+            if (power && PowersOff(T)) ZeroPowersFirst();
             return;
         }
         PutOnWire(T, false);
@@ -172,7 +173,18 @@ void cORUN::DoResponse(QString R) {
     }
 }
 
+void cORUN::ReplyTimeOut() {
+    const int64_t askSpan = Exchange_.AskSpan(OrunTiming::AskAgainFloorMs, OrunTiming::AskAgainCeilingMs, OrunTiming::AskAgainBackoff);
+    if (!Terminating_ && !TimeOutDeferred_ && Version_ > 0 && CommStatus_ == 1 && Exchange_.Open() && CanWrite() &&
+        askSpan > ORUNTimer_->Interval() && Exchange_.SilentSends() <= OrunExchange::kMaxRetries) {
+        TimeOutDeferred_ = true;
+        return;
+    }
+    ORUNTimer_Timer();
+}
+
 void cORUN::ORUNTimer_Timer() {
+    TimeOutDeferred_ = false;
     try {
         if (Terminating_) {
             // No link reset at the end: the stop is sent again until the unit takes it.

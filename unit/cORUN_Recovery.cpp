@@ -67,7 +67,7 @@ void cORUN::AskAgain() {
         QStringList rest;
         QString w;
         while (QueueTake(w)) {
-            if (PowerCommand(w)) PowersHeldBack_ = true;
+            if (PowerCommand(w) && !PowersOff(w)) PowersHeldBack_ = true;
             else rest << w;
         }
         // The questions stay waiting, and waited for since they were asked.
@@ -78,7 +78,7 @@ void cORUN::AskAgain() {
         // Asked for often enough: the exchange is lost, and the link goes on with the next
         // command (the reply time-out still runs from the last good reply).
         GiveUp(OrunExchange::Outcome::Lost);
-    } else if (HoldingPowers_ && PowerCommand(Exchange_.Command())) {
+    } else if (HoldingPowers_ && PowerCommand(Exchange_.Command()) && !PowersOff(Exchange_.Command())) {
         // A unit that may have restarted gets no power until it is judged: the power waits,
         // and the next command (or a question) asks whether the unit is there.
         PowersHeldBack_ = true;
@@ -191,6 +191,9 @@ void cORUN::EndSuspect(bool restarted) {
     HoldingPowers_ = false;
     SuspectAnswered_ = -1;
     if (restarted) {
+        // Its readings showed it: the unit came back at 0 V. (An identification alone
+        // says it may have, so a client is still told what it may hold until it answers.)
+        MayHoldCode_.fill(OutputCode::ZeroVolts);
         TakeRestart(true);
         return;
     }
@@ -249,7 +252,9 @@ void cORUN::ApplyPowers() {
 }
 
 void cORUN::FollowPowers() {
-    if (Terminating_ || !Enabled_ || PowersHeld() || !PowersGiven_) return;
+    if (Terminating_ || !Enabled_ || !PowersGiven_) return;
+    // Zero powers go whatever is being judged: they raise nothing.
+    if (PowersHeld() && !AllPowersOff()) return;
     // At the poll's pace, and only once the last powers have gone: the climb goes on, and a
     // power the unit did not acknowledge goes again, while nothing else sets a power (a
     // hand-set power in STOPPED, a soak, a stop whose zero powers were lost).

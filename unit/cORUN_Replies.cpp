@@ -9,6 +9,8 @@
 #include "platform/Clock.h"
 #include "platform/RuntimeError.h"
 
+#include <algorithm>
+
 namespace {
 
 // The parts of a text between one separator character, empty ones included, in order,
@@ -265,6 +267,8 @@ void cORUN::TakeHeldPowers(const QString& R) {
         if (!CodeFor(Command_, o, code)) continue;
         HeldCode_(o) = code;
         HeldKnown_(o) = true;
+        // The unit takes its commands in order: what it answered is what it holds now.
+        MayHoldCode_(o) = code;
     }
 }
 
@@ -273,8 +277,28 @@ void cORUN::NotePowerSent(const QString& T) {
     // no longer.
     for (int o = 0; o <= 7; ++o) {
         int32_t code = 0;
-        if (CodeFor(T, o, code) && code != HeldCode_(o)) HeldKnown_(o) = false;
+        if (!CodeFor(T, o, code)) continue;
+        if (code != HeldCode_(o)) HeldKnown_(o) = false;
+        // Codes rise with the power in every output mode.
+        MayHoldCode_(o) = std::max(MayHoldCode_(o), code);
     }
+}
+
+bool cORUN::PowersOff(const QString& T) const {
+    bool carries = false;
+    for (int o = 0; o <= 7; ++o) {
+        int32_t code = 0;
+        if (!CodeFor(T, o, code)) continue;
+        if (code != PowerCode(o, 0.0)) return false;
+        carries = true;
+    }
+    return carries;
+}
+
+bool cORUN::AllPowersOff() const {
+    for (int o = 0; o <= 7; ++o)
+        if (PowerCode_(o) != PowerCode(o, 0.0)) return false;
+    return true;
 }
 
 bool cORUN::PowerOnItsWay(int o) const {

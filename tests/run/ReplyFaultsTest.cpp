@@ -52,104 +52,122 @@ struct UnitHeard {
     }
 };
 
-// Every kind at 5, 10 and 30 %: at 5 and 10 % the inputs are asked at least every 3 s, the
-// held Stop reaches the unit within 3 s, source 1 is never pulsed to 0 and back, the
-// restart sequence never runs (the unit never restarted), and the power the station tells
-// a remote client for source 1's output is the unit's own (within 1 %) whenever the
-// station holds it confirmed, and never 0.00 while the unit holds more. At 30 % the Stop
-// reaches the unit within 6 s, or the run stops with its reason. At every share the unit
-// is at 0 within 3 s of the window showing STOPPED.
+// Every kind at 5, 10 and 30 %, and on a slow unit (every reply 0.5 s late) at 10 %: at 5
+// and 10 % the inputs are asked at least every 3 s, the held Stop reaches the unit within
+// 3 s, source 1 is never pulsed to 0 and back, the restart sequence never runs (the unit
+// never restarted), and the power the station holds confirmed for source 1's output is the
+// unit's own (within 1 %). At 30 % the Stop reaches the unit within 6 s, on the slow unit
+// (whose inputs are asked only every few seconds) within 8 s, or the run stops with its
+// reason. At every share and pace the unit is at 0 within 3 s of the window showing
+// STOPPED, and a remote client is never told less than the unit holds (0.00 included).
 TEST_F(ReplyFaults, AStopReachesTheUnitAndAClientIsToldWhatTheUnitHoldsWhateverTheLineDoes) {
     constexpr int kBadLineTicks = 67;    // 6 s of a bad line before the Stop is raised
     constexpr int kAfterStopTicks = 34;  // and 3 s after it acted
     constexpr uint32_t kSeed = 5;
-    for (const Fault kind : {Fault::Lost, Fault::Garbled, Fault::Cut, Fault::Duplicated, Fault::Late}) {
-        for (const double share : {0.05, 0.10, 0.30}) {
-            const bool poor = share > 0.2;
-            SCOPED_TRACE(QStringLiteral("%1 %2 %").arg(QString::fromLatin1(UnitSim::FaultName(kind))).arg(share * 100).toStdString());
-            MakeStation();
-            form->cmdFunc(0)->click();
-            ASSERT_TRUE(TicksUntil([] { return gApp->Phase() == PhaseCode::Deposit; }, 200));
-            ASSERT_TRUE(Ticks(20));
-            const int o = gApp->ChanOutput(0);
-            ASSERT_GT(Held(o), 0.0);
+    struct Case {
+        Fault kind;
+        double share;
+        int paceMs;  // each reply this late
+    };
+    std::vector<Case> cases;
+    for (const Fault kind : UnitSim::kReplyFaults)
+        for (const double share : {0.05, 0.10, 0.30}) cases.push_back({kind, share, 0});
+    for (const Fault kind : UnitSim::kReplyFaults) cases.push_back({kind, 0.10, 500});
+    for (const auto& [kind, share, paceMs] : cases) {
+        const bool poor = share > 0.2 || paceMs > 0;
+        SCOPED_TRACE(QStringLiteral("%1 %2 %, replies %3 ms late")
+                         .arg(QString::fromLatin1(UnitSim::FaultName(kind)))
+                         .arg(share * 100)
+                         .arg(paceMs)
+                         .toStdString());
+        MakeStation();
+        form->cmdFunc(0)->click();
+        ASSERT_TRUE(TicksUntil([] { return gApp->Phase() == PhaseCode::Deposit; }, 200));
+        ASSERT_TRUE(Ticks(20));
+        const int o = gApp->ChanOutput(0);
+        ASSERT_GT(Held(o), 0.0);
 
-            UnitHeard received;
-            received.lastInputsMs = TickMs();
-            QObject::connect(sim_.get(), &UnitSim::CommandReceived, [&](const QString& c) { received.Command(c); });
-            sim_->setFaultShare(kind, share, kSeed);
-            // Samples after every tick: what a remote client is told against what the
-            // unit holds, and source 1 falling to 0 and coming back before the Stop.
-            int wrongConfirmed = 0, zeroTold = 0, pulses = 0, samples = 0;
-            double worst = 0.0;
-            bool fell = false, stopRaised = false;
-            int64_t stoppedAt = -1, zeroAt = -1;  // the window first showing STOPPED, the unit at 0 after
-            QString firstWrong;
-            const auto sample = [&] {
-                ++samples;
-                const double told = gORUN->PowerHeld(o), held = Held(o);
-                if (gORUN->PowerConfirmed(o) && std::abs(told - held) > 1.0) {
-                    if (wrongConfirmed++ == 0)
-                        firstWrong = QStringLiteral("at %1 ms told %2, unit %3").arg(TickMs()).arg(told).arg(held);
-                    worst = std::max(worst, std::abs(told - held));
-                }
-                if (std::round(told * 100.0) == 0.0 && held >= 0.01) ++zeroTold;
-                if (!stopRaised) {
-                    if (held <= 0.0) fell = true;
-                    else if (fell) ++pulses, fell = false;
-                }
-                if (stoppedAt < 0 && gApp->Phase() == PhaseCode::Stopped) stoppedAt = TickMs();
-                if (stoppedAt >= 0 && zeroAt < 0 && ZeroPowers()) zeroAt = TickMs();
-            };
+        UnitHeard received;
+        received.lastInputsMs = TickMs();
+        QObject::connect(sim_.get(), &UnitSim::CommandReceived, [&](const QString& c) { received.Command(c); });
+        sim_->setReplyDelay(paceMs);
+        sim_->setFaultShare(kind, share, kSeed);
+        // Samples after every tick: what the station holds confirmed and what a remote
+        // client is told against what the unit holds, and source 1 falling to 0 and
+        // coming back before the Stop.
+        int wrongConfirmed = 0, zeroTold = 0, toldBelow = 0, pulses = 0, samples = 0;
+        double worst = 0.0;
+        bool fell = false, stopRaised = false;
+        int64_t stoppedAt = -1, zeroAt = -1;  // the window first showing STOPPED, the unit at 0 after
+        QString firstWrong;
+        const auto sample = [&] {
+            ++samples;
+            const double acked = gORUN->PowerHeld(o), told = gORUN->PowerTold(o), held = Held(o);
+            if (gORUN->PowerConfirmed(o) && std::abs(acked - held) > 1.0) {
+                if (wrongConfirmed++ == 0)
+                    firstWrong = QStringLiteral("at %1 ms held %2, unit %3").arg(TickMs()).arg(acked).arg(held);
+                worst = std::max(worst, std::abs(acked - held));
+            }
+            if (std::round(told * 100.0) == 0.0 && held >= 0.01) ++zeroTold;
+            if (told < held - kCodeStep) ++toldBelow;
+            if (!stopRaised) {
+                if (held <= 0.0) fell = true;
+                else if (fell) ++pulses, fell = false;
+            }
+            if (stoppedAt < 0 && gApp->Phase() == PhaseCode::Stopped) stoppedAt = TickMs();
+            if (stoppedAt >= 0 && zeroAt < 0 && ZeroPowers()) zeroAt = TickMs();
+        };
+        ASSERT_TRUE(Ticks(1));
+        for (int i = 0; i < kBadLineTicks && gApp->Phase() == PhaseCode::Deposit; ++i) {
             ASSERT_TRUE(Ticks(1));
-            for (int i = 0; i < kBadLineTicks && gApp->Phase() == PhaseCode::Deposit; ++i) {
-                ASSERT_TRUE(Ticks(1));
-                sample();
-            }
-            const bool stoppedByItself = gApp->Phase() != PhaseCode::Deposit;
-
-            // Stop Process, raised and held.
-            const int64_t raised = TickMs();
-            stopRaised = true;
-            sim_->Model().inputs = 1 << kStopProcessInput;
-            int64_t actedAt = -1;
-            for (int i = 0; i < 2 * kAfterStopTicks + 67 && (actedAt < 0 || TickMs() - actedAt < kAfterStopTicks * kTickMs); ++i) {
-                ASSERT_TRUE(Ticks(1));
-                sample();
-                if (actedAt < 0 && StopActed()) actedAt = TickMs();
-            }
-            received.counting = false;
-            const int64_t faulted = sim_->RepliesFaulted(kind);
-            sim_->ClearFaultShares();
-            const QString boxesSeen = boxes.prompts().join('|');
-
-            RecordProperty(QStringLiteral("%1_%2").arg(UnitSim::FaultName(kind)).arg(share * 100).toStdString(),
-                           QStringLiteral("faulted %1 inputs gap %2 stop %3 ms @ %4 B %5 wrong %6 (worst %7) zero told %8 "
-                                          "pulses %9 boxes %10")
-                               .arg(faulted).arg(received.longestInputsGapMs).arg(actedAt < 0 ? -1 : actedAt - raised)
-                               .arg(received.identifications).arg(received.periodBursts).arg(wrongConfirmed).arg(worst)
-                               .arg(zeroTold).arg(pulses).arg(boxesSeen).toStdString());
-            EXPECT_GT(faulted, 0);
-            EXPECT_GT(samples, kBadLineTicks);
-            if (!poor) {
-                EXPECT_LE(received.longestInputsGapMs, 3000);
-                ASSERT_GE(actedAt, 0) << "the Stop never reached the unit";
-                EXPECT_LE(actedAt - raised, 3000);
-                EXPECT_EQ(pulses, 0);
-                EXPECT_EQ(received.identifications, 0);
-                EXPECT_EQ(received.periodBursts, 0);
-                EXPECT_EQ(wrongConfirmed, 0) << firstWrong.toStdString() << ", worst " << worst;
-                EXPECT_EQ(zeroTold, 0);
-            } else {
-                const bool toldWhy = !boxes.prompts().isEmpty();
-                EXPECT_TRUE((actedAt >= 0 && actedAt - raised <= 6000) || ((stoppedByItself || actedAt < 0) && toldWhy))
-                    << "stop after " << (actedAt < 0 ? -1 : actedAt - raised) << " ms, boxes " << boxesSeen.toStdString();
-            }
-            ASSERT_GE(stoppedAt, 0) << "the window never showed STOPPED";
-            ASSERT_GE(zeroAt, 0) << "the unit never held 0 after the window showed STOPPED";
-            EXPECT_LE(zeroAt - stoppedAt, 3000);
-            EndStation();
+            sample();
         }
+        const bool stoppedByItself = gApp->Phase() != PhaseCode::Deposit;
+
+        // Stop Process, raised and held.
+        const int64_t raised = TickMs();
+        stopRaised = true;
+        sim_->Model().inputs = 1 << kStopProcessInput;
+        int64_t actedAt = -1;
+        for (int i = 0; i < 2 * kAfterStopTicks + 67 && (actedAt < 0 || TickMs() - actedAt < kAfterStopTicks * kTickMs); ++i) {
+            ASSERT_TRUE(Ticks(1));
+            sample();
+            if (actedAt < 0 && StopActed()) actedAt = TickMs();
+        }
+        received.counting = false;
+        const int64_t faulted = sim_->RepliesFaulted(kind);
+        sim_->ClearFaultShares();
+        sim_->setReplyDelay(0);
+        const QString boxesSeen = boxes.prompts().join('|');
+
+        RecordProperty(QStringLiteral("%1_%2_%3ms").arg(UnitSim::FaultName(kind)).arg(share * 100).arg(paceMs).toStdString(),
+                       QStringLiteral("faulted %1 inputs gap %2 stop %3 ms @ %4 B %5 wrong %6 (worst %7) zero told %8 "
+                                      "pulses %9 boxes %10 told below %11")
+                           .arg(faulted).arg(received.longestInputsGapMs).arg(actedAt < 0 ? -1 : actedAt - raised)
+                           .arg(received.identifications).arg(received.periodBursts).arg(wrongConfirmed).arg(worst)
+                           .arg(zeroTold).arg(pulses).arg(boxesSeen).arg(toldBelow).toStdString());
+        EXPECT_GT(faulted, 0);
+        EXPECT_GT(samples, kBadLineTicks);
+        if (!poor) {
+            EXPECT_LE(received.longestInputsGapMs, 3000);
+            ASSERT_GE(actedAt, 0) << "the Stop never reached the unit";
+            EXPECT_LE(actedAt - raised, 3000);
+            EXPECT_EQ(pulses, 0);
+            EXPECT_EQ(received.identifications, 0);
+            EXPECT_EQ(received.periodBursts, 0);
+            EXPECT_EQ(wrongConfirmed, 0) << firstWrong.toStdString() << ", worst " << worst;
+        } else {
+            const bool toldWhy = !boxes.prompts().isEmpty();
+            const int64_t boundMs = paceMs > 0 ? 8000 : 6000;
+            EXPECT_TRUE((actedAt >= 0 && actedAt - raised <= boundMs) || ((stoppedByItself || actedAt < 0) && toldWhy))
+                << "stop after " << (actedAt < 0 ? -1 : actedAt - raised) << " ms, boxes " << boxesSeen.toStdString();
+        }
+        EXPECT_EQ(zeroTold, 0);
+        EXPECT_EQ(toldBelow, 0);
+        ASSERT_GE(stoppedAt, 0) << "the window never showed STOPPED";
+        ASSERT_GE(zeroAt, 0) << "the unit never held 0 after the window showed STOPPED";
+        EXPECT_LE(zeroAt - stoppedAt, 3000);
+        EndStation();
     }
 }
 

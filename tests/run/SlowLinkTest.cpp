@@ -242,6 +242,34 @@ TEST_F(SlowLink, AtAnyPaceOrLossTheRunIsControlledOrStoppedWithItsReason) {
     }
 }
 
+// A slow unit whose replies go missing a few in a row is slow, not silent: the station asks
+// again at the unit's pace for longer than the reply time-out, and neither resets the link
+// nor gives the unit its state again (no identification, no source climbing from 0). A unit
+// that says nothing at all is still taken for gone, one round of the reply timer later.
+TEST_F(SlowLink, AFewRepliesMissingInARowOnASlowUnitAreNoSilence) {
+    MakeStation();
+    Deposit();
+    sim_->setReplyDelay(500);
+    ASSERT_TRUE(Ticks(120));  // the link learns the unit's pace
+    ASSERT_EQ(gApp->Phase(), PhaseCode::Deposit);
+    int identifications = 0;
+    QObject::connect(sim_.get(), &UnitSim::CommandReceived, [&](const QString& c) { identifications += c == "@"; });
+    bool fell = false;
+    for (const int missing : {2, 3}) {
+        SCOPED_TRACE(missing);
+        sim_->LoseNextReplies(missing);
+        for (int i = 0; i < 120; ++i) {
+            ASSERT_TRUE(Ticks(1));
+            fell = fell || Held(0) <= 0.0;
+        }
+        EXPECT_EQ(identifications, 0);
+        EXPECT_FALSE(fell) << "source 1 went to 0";
+        EXPECT_EQ(gApp->Phase(), PhaseCode::Deposit);
+    }
+    sim_->setSilent(true);
+    EXPECT_TRUE(TicksUntil([&] { return identifications > 0; }, 10000 / kTickMs + 12));
+}
+
 // A link that cannot carry the run while the layer is already stopped and a channel runs on
 // in CONSTANT: the stop for the link stops that channel, its output at 0 on the unit, and
 // starts no layer (START/STOP would), with one message however many replies find the link

@@ -233,8 +233,9 @@ double Percent(int32_t code) { return (code - OutputCode::ZeroVolts) / OutputCod
 // The station's link polled as the main window polls it, setting new powers as a loop does,
 // against a unit whose replies go wrong at random. Whatever comes back, the link never
 // takes a reply for another command's answer: at every power reply it takes, the powers it
-// then reports held are the ones the unit holds; every reading it takes is newer than the
-// last; and a stop's zero powers reach the unit and are confirmed.
+// then reports held are the ones the unit holds; what it would tell a remote client is
+// never less than the unit holds, whatever reply is missing; every reading it takes is
+// newer than the last; and a stop's zero powers reach the unit and are confirmed.
 TEST(LinkOnABadLine, WhateverTheRepliesDoNoneIsTakenForAnotherCommandsAnswer) {
     struct Case {
         int percent;
@@ -258,6 +259,11 @@ TEST(LinkOnABadLine, WhateverTheRepliesDoNoneIsTakenForAnotherCommandsAnswer) {
         int readingsTaken = 0;
         int heldWrong = 0;
         int readingsBack = 0;
+        int toldBelow = 0;
+        const auto checkTold = [&] {
+            for (const int o : {0, 6})
+                if (link.PowerTold(o) < Percent(unit.held[o]) - 1e-6) ++toldBelow;
+        };
         QObject::connect(&link, &cORUN::ORUNError, [&](int type, int num) {
             if (type != 0 || num != 0) return;
             ++timeouts;
@@ -284,6 +290,7 @@ TEST(LinkOnABadLine, WhateverTheRepliesDoNoneIsTakenForAnotherCommandsAnswer) {
         int ticks = 0;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             ++ticks;
+            checkTold();
             link.SendReadSensors();
             link.SendReadDigitalInputs();
             link.SendCheckReading();
@@ -306,6 +313,7 @@ TEST(LinkOnABadLine, WhateverTheRepliesDoNoneIsTakenForAnotherCommandsAnswer) {
         poll.start(90);
         QObject::disconnect(&poll, nullptr, nullptr, nullptr);
         QObject::connect(&poll, &QTimer::timeout, [&] {
+            checkTold();
             link.SendReadSensors();
             link.SendReadDigitalInputs();
             link.SendCheckReading();
@@ -316,6 +324,7 @@ TEST(LinkOnABadLine, WhateverTheRepliesDoNoneIsTakenForAnotherCommandsAnswer) {
         poll.stop();
 
         EXPECT_EQ(heldWrong, 0);
+        EXPECT_EQ(toldBelow, 0);
         EXPECT_EQ(readingsBack, 0);
         EXPECT_GT(readingsTaken, c.powers / 2);
         if (c.percent <= 10) {
