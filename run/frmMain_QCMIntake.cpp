@@ -53,7 +53,7 @@ void frmMain::SaveReading(int16_t ch, double x) {
         const double before = gChanReading(ch);
         gChanReading(ch) = x;
         const std::optional<double> user = std::isfinite(x) ? modCalculations::ChanUserValue(ch) : std::nullopt;
-        modPhases::NoteReadingNumber(ch, user.has_value());
+        modPhases::NoteReadingTaken(ch, user);
         if (!user) {
             gChanReading(ch) = before;
             return;

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace modPhases {
 
@@ -40,9 +41,10 @@ void ControlChannel(int16_t ch);
 bool DetectorReady(int16_t ch);
 
 // A reading of channel ch's film taken from a quartz monitor or an analog input (the film's
-// input type when it was taken); the unit's own readings need no note. seconds is the time
-// of measurement the reading newly covers when its source newly formed it (its loop then
-// steps once on it, over that time), 0 when it only repeats a value formed before.
+// input type when it was taken); the detector's readings come in through the intake
+// (TakeUnitReading, NoteReadingTaken). seconds is the time of measurement the reading newly
+// covers when its source newly formed it (its loop then steps once on it, over that time),
+// 0 when it only repeats a value formed before.
 void NoteReading(int16_t ch, int32_t inputType, double seconds);
 // Forgets every noted reading (a new station, in tests).
 void ForgetReadings();
@@ -55,13 +57,15 @@ bool CalibrationMissing(int16_t ch);
 QString StepStartRefusal();
 // Whether the unit delivered a reading of channel ch's detector that the intake has not
 // taken yet, for a film that reads the detector through a calibration: true once per
-// reading.
+// reading. Asked for every channel on every reading reply.
 bool TakeUnitReading(int16_t ch);
-// The intake took a reading of channel ch; number is false when a step of its
-// calculation gave no number. Such a reading is no reading: the channel is held at 0 and
-// in error until one gives a number, and that is named once (the error report and a tip
-// over the main window, never a box).
-void NoteReadingNumber(int16_t ch, bool number);
+// The intake took a reading of channel ch: user is its value in the film's units, none
+// when a step of its calculation gave no number. Such a reading is no reading: the channel
+// is held at 0 and in error until one gives a number, and that is named once (the error
+// report and a tip over the main window, never a box). A detector's reading that gives a
+// number and came since the last control tick is the next tick's step, over the channel's
+// measurement period; the quartz and analog inputs note theirs with NoteReading.
+void NoteReadingTaken(int16_t ch, std::optional<double> user);
 // Whether channel ch has a live reading of its film's input: an emission detector given its
 // film's volts (more than 0), active, still reading, and with a reading of its own since
 // its layer started or its loop last restarted; an enabled quartz monitor or an analog

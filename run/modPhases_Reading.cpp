@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace modPhases {
 
@@ -63,20 +64,50 @@ bool DetectorsSilent() {
     return Replies.noReadingSince && modUtil::TimeDiff(Replies.lastReading, Replies.last) > ReadingLiveSpan();
 }
 
-// A detector reading arrived for the channel's layer since its loop's position.
-bool FreshReading(int16_t ch) {
-    const ChannelReadings& r = Channels(ch);
-    return InLoopLayer(ch) && RunUnit().ReadingsTaken(ch) != r.detector.loopStart;
+// A new reading of the channel, whatever its source: fresh for its loop, and, with a step,
+// stepped on at the next control tick.
+void NoteNew(ChannelReadings& r) { r.news.sinceLoopStart = true; }
+void NoteNew(ChannelReadings& r, const LoopStep& step) {
+    NoteNew(r);
+    r.news.formed.Add(step);
 }
 
-// Every reading taken so far is spent: only one that comes after this drives a loop.
+// The intake looks at the unit's count of channel ch's detector readings, the one place
+// that count is read: what came since it last looked is fresh for the loop, new for this
+// control tick, and waits to be taken. The unit counts a reading before its reply is
+// handled, and the handling may ask for a live reading, restart a loop or spend the
+// readings (a stop for a slow link, a unit found restarted, a stall of the link) before the
+// intake takes it: each of them looks first, so it judges the readings as they are.
+void LookAtUnit(int16_t ch) {
+    ChannelReadings& r = Channels(ch);
+    const uint32_t count = RunUnit().ReadingsTaken(ch);
+    if (count == r.intake.seen) return;
+    r.intake.seen = count;
+    r.intake.waiting = true;
+    r.intake.sinceTick = true;
+    NoteNew(r);
+}
+
+// A reading came for the channel's layer since its loop's layer started or it restarted.
+bool FreshReading(int16_t ch) {
+    LookAtUnit(ch);
+    return InLoopLayer(ch) && Channels(ch).news.sinceLoopStart;
+}
+
+// Only a reading that comes after this makes the loop's reading live.
+void StartLoopAfresh(int16_t ch) {
+    LookAtUnit(ch);
+    Channels(ch).news.sinceLoopStart = false;
+}
+
+// Every reading come so far is spent: only one that comes after this drives a loop.
 void SpendReadings() {
     for (int16_t ch = 0; ch <= 7; ++ch) {
+        LookAtUnit(ch);
         ChannelReadings& r = Channels(ch);
-        r.detector.ticked = RunUnit().ReadingsTaken(ch);
-        r.detector.unstepped = false;
-        r.measured.formed.count = 0;
-        r.measured.thisTick.count = 0;
+        r.intake.sinceTick = false;
+        r.news.formed.count = 0;
+        r.news.thisTick.count = 0;
     }
 }
 
@@ -101,47 +132,48 @@ bool CalibrationMissing(int16_t ch) {
 }
 
 bool TakeUnitReading(int16_t ch) {
+    if (!Channels.inRange(ch)) return false;
+    LookAtUnit(ch);
+    auto& intake = Channels(ch).intake;
     const FilmRec* film = ChanFilmRec(ch);
-    if (!film || !InputType::IsEmission(film->Input_Type) || CalibrationMissing(ch)) return false;
-    uint32_t& taken = Channels(ch).detector.taken;
-    const uint32_t count = RunUnit().ReadingsTaken(ch);
-    if (count == taken) return false;
-    taken = count;
-    return true;
+    const bool take = intake.waiting && film && InputType::IsEmission(film->Input_Type) && !CalibrationMissing(ch);
+    if (take) intake.waiting = false;
+    return take;
 }
 
-void NoteReadingNumber(int16_t ch, bool number) {
+void NoteReadingTaken(int16_t ch, std::optional<double> user) {
     if (!Channels.inRange(ch)) return;
     ChannelReadings& r = Channels(ch);
+    const bool number = user.has_value();
     r.readingNotNumber = !number;
     if (!number) NameNotNumber(ch);
     else if (!r.stepNotNumber) r.notNumberNamed = false;
+    const FilmRec* film = ChanFilmRec(ch);
+    if (!film || !InputType::IsEmission(film->Input_Type)) return;
+    LookAtUnit(ch);
+    // A detector's reading is a step only in the tick it came for: one that waited to be
+    // taken since an earlier tick, or came before the readings were spent, is none. The
+    // unit forms one reading of a channel per measurement period, and a reading reply
+    // carries at most one: should two come between control ticks, the loop steps once, on
+    // the newer.
+    if (!number || !r.intake.sinceTick) return;
+    r.news.formed.count = 0;
+    r.news.formed.Add({*user, RunUnit().ChanPeriod(ch)});
 }
 
 void NoteControlTick() {
     for (int16_t ch = 0; ch <= 7; ++ch) {
+        LookAtUnit(ch);
         ChannelReadings& r = Channels(ch);
-        const uint32_t count = RunUnit().ReadingsTaken(ch);
-        r.detector.unstepped = count != r.detector.ticked;
-        r.detector.ticked = count;
-        r.measured.thisTick = r.measured.formed;
-        r.measured.formed.count = 0;
+        r.intake.sinceTick = false;
+        r.news.thisTick = r.news.formed;
+        r.news.formed.count = 0;
     }
 }
 
 int TakeLoopSteps(int16_t ch, LoopStep (&steps)[kMaxLoopSteps]) {
-    const FilmRec* film = ChanFilmRec(ch);
-    if (!film || !Channels.inRange(ch)) return 0;
-    ChannelReadings& r = Channels(ch);
-    if (InputType::IsEmission(film->Input_Type)) {
-        // The unit forms one reading per channel per integration period, and a reading
-        // reply carries at most one of a channel.
-        if (!r.detector.unstepped) return 0;
-        r.detector.unstepped = false;
-        steps[0] = {gChanUser(ch), RunUnit().ChanPeriod(ch)};
-        return 1;
-    }
-    FormedReadings& mine = r.measured.thisTick;
+    if (!ChanFilmRec(ch) || !Channels.inRange(ch)) return 0;
+    FormedReadings& mine = Channels(ch).news.thisTick;
     const int n = mine.count;
     for (int i = 0; i < n; ++i) steps[i] = mine.steps[i];
     mine.count = 0;
@@ -159,7 +191,7 @@ void NoteLayerStart(int16_t ch) {
     if (!Channels.inRange(ch)) return;
     ChannelReadings& r = Channels(ch);
     r.loopLayer = RunApp().ChanLayer(ch);
-    r.detector.loopStart = RunUnit().ReadingsTaken(ch);
+    StartLoopAfresh(ch);
     r.loopRan = false;
 }
 
@@ -170,9 +202,8 @@ void LoopRunsOn(int16_t ch) {
 void RestartLoop(int16_t ch) {
     modCalculations::ResetPID(ch);
     // The loop starts afresh on a reading that comes after this.
-    ChannelReadings& r = Channels(ch);
     if (!InLoopLayer(ch)) NoteLayerStart(ch);
-    else r.detector.loopStart = RunUnit().ReadingsTaken(ch);
+    else StartLoopAfresh(ch);
 }
 
 void NoteLoopRan(int16_t ch) {
@@ -188,10 +219,11 @@ double HoldPower(int16_t ch) {
 
 void NoteReading(int16_t ch, int32_t inputType, double seconds) {
     if (!Channels.inRange(ch)) return;
-    auto& measured = Channels(ch).measured;
-    measured.input = inputType;
-    measured.time = Timer();
-    if (seconds > 0.0 && std::isfinite(seconds)) measured.formed.Add({gChanUser(ch), seconds});
+    ChannelReadings& r = Channels(ch);
+    r.measured.input = inputType;
+    r.measured.time = Timer();
+    if (seconds > 0.0 && std::isfinite(seconds)) NoteNew(r, {gChanUser(ch), seconds});
+    else NoteNew(r);
 }
 
 void ForgetReadings() {

@@ -8,9 +8,9 @@
 
 namespace modPhases {
 
-// The quartz or analog readings a source formed, each as the step its loop takes on it. A
-// source that forms more than one between two control ticks gets a step for each, each over
-// its own time, so the loop's gains mean the same at any pace of the ticks.
+// The readings a channel's source formed, each as the step its loop takes on it. A quartz
+// or analog source that forms more than one between two control ticks gets a step for
+// each, each over its own time, so the loop's gains mean the same at any pace of the ticks.
 struct FormedReadings {
     LoopStep steps[kMaxLoopSteps];
     int count = 0;
@@ -28,34 +28,41 @@ struct FormedReadings {
 
 // All the program holds of one channel's readings.
 struct ChannelReadings {
-    // The unit's detector, whose readings the unit counts (cORUN::ReadingsTaken). A new
-    // reading is one the count moved past since a consumer's position. The consumers keep
-    // positions of their own because they ask at different times and forget differently:
+    // The channel's new readings, whatever their source: the unit's detector, a quartz
+    // monitor or an analog input. Every source's readings come in here, and the control
+    // tick, the loop and the check for a live reading ask only this:
     struct {
-        // The intake's: it takes a reading only for a film that reads the detector through
-        // a calibration, and takes every one, also while no control tick runs (STOPPED) and
-        // across a stall of the link, which spends the readings only for the loops.
-        uint32_t taken = 0;
-        // The control tick's: the count when the last tick began, and whether a reading came
-        // between that tick and the one before that the loop has not stepped on. A loop
-        // steps only on a reading of its own tick: a tick without one leaves the power where
-        // it is, so nothing is integrated on an old value.
-        uint32_t ticked = 0;
-        bool unstepped = false;
-        // The loop's: the count when its layer started or it last restarted. A reading past
-        // it is fresh for the rest of the layer, and whenever it is asked, between ticks too.
-        // The unit tells of a detector that never reads only two seconds on; until then a
+        // The steps formed since the last control tick, and those of this tick the loop has
+        // not stepped on. A loop steps only on readings of its own tick: a tick without one
+        // leaves the power where it is, so nothing is integrated on an old value.
+        FormedReadings formed;
+        FormedReadings thisTick;
+        // A reading came since the loop's layer started or the loop last restarted. For a
+        // detector that is what makes its reading live for the rest of the layer: the unit
+        // tells of a detector that never reads only two seconds on, and until then a
         // reading that is not there must not look live.
-        uint32_t loopStart = 0;
-    } detector;
-    // The last quartz or analog reading: its film's input type (-1 none) and timer value;
-    // the readings its source formed since the last control tick, and those of this tick
-    // the loop has not stepped on.
+        bool sinceLoopStart = false;
+    } news;
+    // The intake of the detector's readings, the one place that reads the unit's count of
+    // them (cORUN::ReadingsTaken). It looks on every reading reply, control tick or not
+    // (STOPPED), and before the readings are asked for, started afresh or spent, so a
+    // reading the unit counted whose reply is still being handled is judged as come. It
+    // takes a reading only for a film that reads the detector through a calibration; one
+    // that comes while it cannot is still a reading that came, and is taken once it can.
+    struct {
+        // The unit's count when the intake last looked.
+        uint32_t seen = 0;
+        // A reading came that the intake has not taken yet.
+        bool waiting = false;
+        // A reading came since the last control tick, or since the readings were spent:
+        // taken, it is the next tick's step.
+        bool sinceTick = false;
+    } intake;
+    // The last quartz or analog reading: its film's input type (-1 none) and timer value.
+    // The detector's readings leave it alone: they are live by their own rule.
     struct {
         int32_t input = -1;
         float time = 0.0f;
-        FormedReadings formed;
-        FormedReadings thisTick;
     } measured;
     // The layer record the loop belongs to, and whether it has set a power on a reading in
     // that layer.
