@@ -27,7 +27,8 @@ void cORUN::setCommand(QString T) {
         // awaited would hold the stop back.
         if (Terminating_ && ReadsOnly(T)) return;
         const bool power = T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W'));
-        if (power && PowersHeld() && !PowersOff(T)) {
+        const bool off = power && AllPowersOff() && PowersOff(T);
+        if (power && PowersHeld() && !off) {
             PowersHeldBack_ = true;
             return;
         }
@@ -38,7 +39,7 @@ void cORUN::setCommand(QString T) {
         if (CommStatus_ == 1) CheckOverdue();
         if (CommStatus_ == 1) {
             if (!AskedAlready(T)) QueuePut(T);
-            if (power && PowersOff(T)) ZeroPowersFirst();
+            if (off) ZeroPowersFirst();
             return;
         }
         PutOnWire(T, false);

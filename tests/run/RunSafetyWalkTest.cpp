@@ -655,6 +655,18 @@ protected:
         return {};
     }
 
+    // Every line of the error report tells of a run stopped for its link: one that loses
+    // too many replies (a share lost at random can cluster past the limit) or whose
+    // readings come too far apart (a unit answering late).
+    static bool LinkStopsOnly(const QString& report) {
+        for (const QString& line : report.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.trimmed().isEmpty()) continue;
+            if (!line.contains(QLatin1String("The link to the unit loses")) && !line.contains(QLatin1String("The unit's readings come")))
+                return false;
+        }
+        return true;
+    }
+
     // One walk; false (with the seed and its steps printed) when a rule broke.
     bool RunWalk(int seed, int stepsPerWalk, int& stepsDone) {
         rng_.seed(static_cast<unsigned>(seed));
@@ -711,8 +723,13 @@ protected:
             if (!Ticks(ticks)) return fail(QStringLiteral("the link did not settle"));
             const QString broken = Broken();
             if (!broken.isEmpty()) return fail(broken);
-            if (QFile::exists(folder.file(QStringLiteral("ERRORS.TXT"))))
-                return fail(QStringLiteral("error report: ") + QString::fromLatin1(folder.read(QStringLiteral("ERRORS.TXT"))));
+            if (QFile::exists(folder.file(QStringLiteral("ERRORS.TXT")))) {
+                const QString report = QString::fromLatin1(folder.read(QStringLiteral("ERRORS.TXT")));
+                if (!LinkStopsOnly(report)) return fail(QStringLiteral("error report: ") + report);
+                // A link too poor or too slow to control on stops the run with its reason:
+                // the unit's state is judged as after any stop; later reports count again.
+                QFile::remove(folder.file(QStringLiteral("ERRORS.TXT")));
+            }
             ++stepsDone;
         }
         steps << QStringLiteral("exit");
