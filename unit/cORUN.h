@@ -444,6 +444,8 @@ private:
     // What the unit acknowledged, per value a command sets (SetsWhat).
     bool RepeatsAcknowledged(const QString& T) const;
     void NoteAcknowledged();
+    // A command that sets the unit went on the wire.
+    void NoteSettingSent(const QString& T);
     // A stop's zero powers wait for nothing: they go ahead of everything waiting (as the
     // exit's stop does), then what else sets the unit, then what only reads it, each in
     // its own order; a question on the wire is given up for them (the poll asks it again,
@@ -514,6 +516,10 @@ private:
     bool PowersOff(const QString& T) const;
     // Every output's power set is 0 %.
     bool AllPowersOff() const;
+    // The unit may drive an output above 0 %: it acknowledged such a power, or one went to
+    // it since whose answer has not come. Zero powers hurry only then; once the unit holds
+    // 0 everywhere, their resends wait their turn like any command.
+    bool MayDrive() const;
     // A power command went on the wire: every output it changes is unknown until answered.
     void NotePowerSent(const QString& T);
     void SendSetPoints();

@@ -133,6 +133,15 @@ bool cORUN::RepeatsAcknowledged(const QString& T) const {
     return !other;
 }
 
+void cORUN::NoteSettingSent(const QString& T) {
+    // Until its reply comes the unit holds either value: what it acknowledged before is no
+    // longer known to be what it holds, and a command giving that value again must go.
+    const QStringView what = SetsWhat(T);
+    if (what.isEmpty()) return;
+    const auto acked = Acked_.find(what.toString());
+    if (acked != Acked_.end() && *acked != T) Acked_.erase(acked);
+}
+
 void cORUN::NoteAcknowledged() {
     // Called with the good reply to Command_ in hand.
     const QStringView what = SetsWhat(Command_);

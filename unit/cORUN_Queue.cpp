@@ -39,7 +39,7 @@ void cORUN::setCommand(QString T) {
         if (CommStatus_ == 1) CheckOverdue();
         if (CommStatus_ == 1) {
             if (!AskedAlready(T)) QueuePut(T);
-            if (off) ZeroPowersFirst();
+            if (off && MayDrive()) ZeroPowersFirst();
             return;
         }
         PutOnWire(T, false);
@@ -55,8 +55,12 @@ void cORUN::PutOnWire(const QString& T, bool retry) {
     TraceCommand(T);
     const bool written = WriteFrame(T);
     Command_ = T;
-    // A power that reached the wire may be what the unit now drives, answered or not.
-    if (written) NotePowerSent(T);
+    // A power or setting that reached the wire may be what the unit now holds, answered or
+    // not.
+    if (written) {
+        NotePowerSent(T);
+        NoteSettingSent(T);
+    }
     Response_.clear();
     const int64_t now = LineMs();
     if (retry && Exchange_.Open()) {

@@ -295,6 +295,12 @@ bool cORUN::PowersOff(const QString& T) const {
     return carries;
 }
 
+bool cORUN::MayDrive() const {
+    for (int o = 0; o <= 7; ++o)
+        if (std::max(HeldCode_(o), MayHoldCode_(o)) > PowerCode(o, 0.0)) return true;
+    return false;
+}
+
 bool cORUN::AllPowersOff() const {
     for (int o = 0; o <= 7; ++o)
         if (PowerCode_(o) != PowerCode(o, 0.0)) return false;

@@ -63,22 +63,27 @@ struct UnitHeard {
 TEST_F(ReplyFaults, AStopReachesTheUnitAndAClientIsToldWhatTheUnitHoldsWhateverTheLineDoes) {
     constexpr int kBadLineTicks = 67;    // 6 s of a bad line before the Stop is raised
     constexpr int kAfterStopTicks = 34;  // and 3 s after it acted
-    constexpr uint32_t kSeed = 5;
     struct Case {
         Fault kind;
         double share;
         int paceMs;  // each reply this late
+        uint32_t seed;
     };
+    // Seed 35 cuts, at 30 %, the answers to a power twice while the unit had acknowledged
+    // zero powers before it: the stop's zero powers must still go.
     std::vector<Case> cases;
-    for (const Fault kind : UnitSim::kReplyFaults)
-        for (const double share : {0.05, 0.10, 0.30}) cases.push_back({kind, share, 0});
-    for (const Fault kind : UnitSim::kReplyFaults) cases.push_back({kind, 0.10, 500});
-    for (const auto& [kind, share, paceMs] : cases) {
+    for (const uint32_t runSeed : {5u, 35u}) {
+        for (const Fault kind : UnitSim::kReplyFaults)
+            for (const double share : {0.05, 0.10, 0.30}) cases.push_back({kind, share, 0, runSeed});
+        for (const Fault kind : UnitSim::kReplyFaults) cases.push_back({kind, 0.10, 500, runSeed});
+    }
+    for (const auto& [kind, share, paceMs, seed] : cases) {
         const bool poor = share > 0.2 || paceMs > 0;
-        SCOPED_TRACE(QStringLiteral("%1 %2 %, replies %3 ms late")
+        SCOPED_TRACE(QStringLiteral("%1 %2 %, replies %3 ms late, seed %4")
                          .arg(QString::fromLatin1(UnitSim::FaultName(kind)))
                          .arg(share * 100)
                          .arg(paceMs)
+                         .arg(seed)
                          .toStdString());
         MakeStation();
         form->cmdFunc(0)->click();
@@ -91,7 +96,7 @@ TEST_F(ReplyFaults, AStopReachesTheUnitAndAClientIsToldWhatTheUnitHoldsWhateverT
         received.lastInputsMs = TickMs();
         QObject::connect(sim_.get(), &UnitSim::CommandReceived, [&](const QString& c) { received.Command(c); });
         sim_->setReplyDelay(paceMs);
-        sim_->setFaultShare(kind, share, kSeed);
+        sim_->setFaultShare(kind, share, seed);
         // Samples after every tick: what the station holds confirmed and what a remote
         // client is told against what the unit holds, and source 1 falling to 0 and
         // coming back before the Stop.
@@ -140,7 +145,7 @@ TEST_F(ReplyFaults, AStopReachesTheUnitAndAClientIsToldWhatTheUnitHoldsWhateverT
         sim_->setReplyDelay(0);
         const QString boxesSeen = boxes.prompts().join('|');
 
-        RecordProperty(QStringLiteral("%1_%2_%3ms").arg(UnitSim::FaultName(kind)).arg(share * 100).arg(paceMs).toStdString(),
+        RecordProperty(QStringLiteral("%1_%2_%3ms_seed%4").arg(UnitSim::FaultName(kind)).arg(share * 100).arg(paceMs).arg(seed).toStdString(),
                        QStringLiteral("faulted %1 inputs gap %2 stop %3 ms @ %4 B %5 wrong %6 (worst %7) zero told %8 "
                                       "pulses %9 boxes %10 told below %11")
                            .arg(faulted).arg(received.longestInputsGapMs).arg(actedAt < 0 ? -1 : actedAt - raised)

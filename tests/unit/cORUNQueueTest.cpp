@@ -226,8 +226,7 @@ TEST(cORUNQueue, IdentificationSetsVersionTimerAndAsksForChannels) {
     // Each identification gives the unit what the program holds, whatever it missed
     // meanwhile: relays, powers, emission set points and the hand-controlled output. A
     // unit identified again may have restarted at 0 V: its outputs climb from 0, so the
-    // power goes out at 0 and not in one step to where it was (zero powers, like a stop's,
-    // go ahead of the other settings waiting).
+    // power goes out at 0 and not in one step to where it was.
     AnswerAll(link);
     link.setRelay(3, true);
     link.setFullScale(1, 10.0);
@@ -239,8 +238,8 @@ TEST(cORUNQueue, IdentificationSetsVersionTimerAndAsksForChannels) {
     log.clear();
     Reply(link, "ORUN 4.11");
     AnswerAll(link);
-    EXPECT_EQ(log.commands(), QStringList({"A", "K32767,32767,32767,32767,32767,32767", "W32767,32767",
-                                           "N0,0,0,1,0,0,0,0,0,0,0,0", "V0,0,550,0", "U2,65535"}));
+    EXPECT_EQ(log.commands(), QStringList({"A", "N0,0,0,1,0,0,0,0,0,0,0,0", "K32767,32767,32767,32767,32767,32767",
+                                           "W32767,32767", "V0,0,550,0", "U2,65535"}));
     EXPECT_TRUE(link.Climbing(1));
 }
 
