@@ -24,6 +24,15 @@ inline QString TextOption(const char* name) {
     return at >= 0 ? args.value(at + 1) : QString();
 }
 
+// The texts after every --name, in order (an option given more than once).
+inline QStringList TextOptions(const char* name) {
+    const QStringList args = QCoreApplication::arguments();
+    QStringList values;
+    for (int at = args.indexOf(QLatin1String(name)); at >= 0; at = args.indexOf(QLatin1String(name), at + 1))
+        values << args.value(at + 1);
+    return values;
+}
+
 // The number after --name, in lo..hi (and whole, when whole); fallback when the option is
 // absent. When the value is missing, not a number, not whole or out of range, says so on standard error (as program) and
 // gives nothing, so the benchmark can refuse to run rather than measure something else.

@@ -46,6 +46,8 @@ void PowerPulses::Sample(double nowMs, int32_t code) {
 }
 
 SlowLinkWatch::SlowLinkWatch(UnitSim& sim) : sim_(sim) {
+    sinceMade_.start();
+    connect(&sim_, &UnitSim::LinkOpened, this, [this] { openings_.push_back({sinceMade_.nsecsElapsed() * 1e-6, {}}); });
     sampler_.setInterval(kSampleMs);
     connect(&sampler_, &QTimer::timeout, this, [this] {
         if (measuring_) pulses_.Sample(ElapsedMs(), sim_.Model().powerCode[0]);
@@ -139,7 +141,11 @@ void SlowLinkWatch::DipNow(int ms) {
 }
 
 void SlowLinkWatch::Command(const QString& c) {
-    if (!measuring_ || c.isEmpty()) return;
+    if (c.isEmpty()) return;
+    const char first = c.at(0).toLatin1();
+    if ((first == 'F' || first == 'G' || first == 'g') && !openings_.empty() && !openings_.back().firstPollAfterMs)
+        openings_.back().firstPollAfterMs = sinceMade_.nsecsElapsed() * 1e-6 - openings_.back().atMs;
+    if (!measuring_) return;
     const double now = ElapsedMs();
     const char letter = c.at(0).toLatin1();
     ++received_[letter];

@@ -3,8 +3,9 @@
 // commands of each letter, the gaps between requests of a kind, how often output 1's power
 // fell to zero and came back soon after, for each supply dip the power the unit held
 // before it and the first power the restarted unit was given, the restart's bursts of
-// channel periods with and without a dip before them; and what a remote client is told of
-// output 1's power against what the unit holds.
+// channel periods with and without a dip before them, each link the station opens and how
+// soon it then asked for a reading; and what a remote client is told of output 1's power
+// against what the unit holds.
 #include "unitsim/UnitSim.h"
 
 #include <QElapsedTimer>
@@ -61,8 +62,17 @@ struct ToldPowers {
     double worstAtMs = 0.0;
 };
 
+// A link the station opened to the unit, and how long after it the station first asked
+// whether a reading is ready or for the reading ("F", "G", "g").
+struct LinkOpening {
+    double atMs = 0.0;  // since the watch was made
+    std::optional<double> firstPollAfterMs;
+};
+
 class SlowLinkWatch : public QObject {
 public:
+    // Watches the links the station opens from now on (before the station starts, to see
+    // its first); counts the rest from Start.
     explicit SlowLinkWatch(UnitSim& sim);
 
     struct Dip {
@@ -98,6 +108,7 @@ public:
     int PeriodBurstsAfterDip() const { return burstsAfterDip_; }
     int PeriodBurstsWithoutDip() const { return burstsWithoutDip_; }
     const ToldPowers& Told() const { return told_; }
+    const std::vector<LinkOpening>& Openings() const { return openings_; }
     double MeasuredMs() const { return measuredMs_; }
 
 private:
@@ -107,6 +118,8 @@ private:
 
     UnitSim& sim_;
     QElapsedTimer clock_;
+    QElapsedTimer sinceMade_;
+    std::vector<LinkOpening> openings_;
     QTimer sampler_;
     bool measuring_ = false;
     double measuredMs_ = 0.0;

@@ -1,10 +1,13 @@
-// The ORUN_411 program mid-run against a unit that answers every command late, and may
-// lose, garble, cut, alter, double or reorder a share of its replies and dip its supply.
+// The ORUN_411 program mid-run against a unit that answers every command late (the delay
+// changing at set times), and may lose, garble, cut, alter, double, reorder or answer under
+// another command's letter a share of its replies, whose line may be dead for a share of
+// the time, and whose supply may dip.
 // The program is started in a program folder of its own (layer 1 deposits until it is
 // stopped), the run is started by its Start Process input, and once it deposits every
 // reply of the unit is held back by the delay, spoiled by chance (seeded, each kind its
-// share) and the supply dips at even spaces over the measured time. Then, over the
-// measured time, what the unit received:
+// share), the line dies for seeded spans, the delay changes at its steps (counted from the
+// measured time's start) and the supply dips at even spaces over the measured time. Then,
+// over the measured time, what the unit received:
 //   - how often it was asked for its sensors ("D"), its inputs ("M"), whether a reading is
 //     ready ("F") and for the reading ("G", "g"), how often it got powers ("K", "W") and
 //     the relay word and detector volts given again ("N", "H"), and how often it was asked
@@ -17,6 +20,9 @@
 //     unit was given;
 //   - the restart sequences it was sent: identifications, and bursts of channel periods
 //     ("B" for three channels or more) with no dip before them;
+//   - the dead spans and the commands they ate, and the replies under another letter;
+//   - each link the station opened (the first at its start-up), and how long after it the
+//     station first asked for a reading ("F", "G" or "g");
 // then its Stop Process input is held for 10 s (replies still spoiled, no dips): whether
 // the program stopped the run (the unit holds zero powers and the "Process Stopped" relay)
 // and how long that took. All along, a remote client asks for channel 1's power
@@ -25,18 +31,23 @@
 // Run by hand:
 //     build/bench/bench_slowlink [--delay MS] [--seconds N] [--lose PERCENT] [--garble PERCENT]
 //                                [--cut PERCENT] [--alter PERCENT] [--dup PERCENT]
-//                                [--late PERCENT] [--seed N] [--dip MS --dips N]
-// (300 ms and 60 s unless told, nothing spoiled, no dips; --delay 0 gives the figures at
-// the unit's own pace).
+//                                [--late PERCENT] [--wrong-letter PERCENT] [--seed N]
+//                                [--dip MS --dips N] [--dead PERCENT [--dead-span MIN:MAX]]
+//                                [--delay-at SECONDS:MS ...]
+// (300 ms and 60 s unless told, nothing spoiled, no dips, dead spans of 500 to 2000 ms;
+// --delay 0 gives the figures at the unit's own pace).
 #include "BenchOptions.h"
 #include "SlowLinkWatch.h"
 #include "e2e/StationFolder.h"
 #include "support/RemotePort.h"
+#include "unitsim/NumberPair.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -69,12 +80,34 @@ int main(int argc, char** argv) {
         const char* option;
     } kLineFaults[] = {{UnitSim::ReplyFault::Garbled, "--garble"}, {UnitSim::ReplyFault::Cut, "--cut"},
                        {UnitSim::ReplyFault::Altered, "--alter"}, {UnitSim::ReplyFault::Duplicated, "--dup"},
-                       {UnitSim::ReplyFault::Late, "--late"}};
+                       {UnitSim::ReplyFault::Late, "--late"}, {UnitSim::ReplyFault::WrongLetter, "--wrong-letter"}};
     std::vector<std::pair<UnitSim::ReplyFault, double>> lineFaults;
     for (const auto& f : kLineFaults) {
         const auto percent = NumberOption(me, f.option, 0, 0, 100);
         if (!percent) return 2;
         lineFaults.emplace_back(f.kind, *percent);
+    }
+    const auto deadOption = NumberOption(me, "--dead", 0, 0, 100);
+    if (!deadOption) return 2;
+    const QString deadSpanText = TextOptions("--dead-span").value(0, QStringLiteral("500:2000"));
+    const auto deadSpan = NumberPair(deadSpanText);
+    if (!deadSpan || deadSpan->first < 1 || deadSpan->first > deadSpan->second || deadSpan->second > 600000 ||
+        deadSpan->first != std::floor(deadSpan->first) || deadSpan->second != std::floor(deadSpan->second)) {
+        std::fprintf(stderr, "%s: --dead-span wants whole milliseconds MIN:MAX, 1 <= MIN <= MAX <= 600000, got '%s'\n", me,
+                     qPrintable(deadSpanText));
+        return 2;
+    }
+    // Each step counted from the measured time's start.
+    std::vector<UnitSim::DelayStep> delaySteps;
+    for (const QString& text : TextOptions("--delay-at")) {
+        const auto step = NumberPair(text);
+        if (!step || step->first < 0 || step->first > 86400 || step->second < 0 || step->second > 60000 ||
+            step->second != std::floor(step->second)) {
+            std::fprintf(stderr, "%s: --delay-at wants SECONDS:MS (0..86400:0..60000, MS whole), got '%s'\n", me,
+                         qPrintable(text));
+            return 2;
+        }
+        delaySteps.push_back({static_cast<int>(std::lround(step->first * 1000.0)), static_cast<int>(step->second)});
     }
     const int delay = static_cast<int>(*delayOption);
     const int seconds = static_cast<int>(*secondsOption);
@@ -106,9 +139,11 @@ int main(int argc, char** argv) {
     station.Sql(QStringLiteral("UPDATE Layers SET Thick = 999 WHERE Layer_Number = 1"));
     station.Sql(QStringLiteral("UPDATE IO SET Out0 = 1, Out1 = 2, Out2 = 20, Out3 = 5, In0 = 1, In1 = 2 WHERE Process_Number = 1"));
     QProcess program;
-    station.Start(program);
     UnitSim& sim = station.unit();
     UnitModel& unit = sim.Model();
+    // Made before the program starts, to see the link it opens at its start-up.
+    SlowLinkWatch watch(sim);
+    station.Start(program);
     if (!WaitFor([&] { return station.StartedAndPolling(); }, 30000)) {
         std::fprintf(stderr, "bench_slowlink: the program does not poll the emulator\n");
         return 1;
@@ -121,7 +156,6 @@ int main(int argc, char** argv) {
     unit.inputs = 0;
     WaitFor([] { return false; }, 2000);  // into the layer
 
-    SlowLinkWatch watch(sim);
     if (!watch.AskPowers(remotePort)) {
         std::fprintf(stderr, "%s: the program's remote-control port does not take a client\n", me);
         return 1;
@@ -132,18 +166,27 @@ int main(int argc, char** argv) {
     sim.setReplyDelay(delay);
     sim.setLoseShare(losePercent / 100.0, seed);
     for (const auto& [kind, percent] : lineFaults) sim.setFaultShare(kind, percent / 100.0, seed);
+    sim.setDeadShare(*deadOption / 100.0, static_cast<int>(deadSpan->first), static_cast<int>(deadSpan->second), seed);
+    sim.setDelaySteps(delaySteps);
+    const int64_t deadSpansBefore = sim.DeadSpans(), eatenBefore = sim.CommandsEaten();
     std::map<UnitSim::ReplyFault, int64_t> faultedBefore;
     for (const UnitSim::ReplyFault kind : UnitSim::kReplyFaults) faultedBefore[kind] = sim.RepliesFaulted(kind);
     const int64_t lostBefore = sim.RepliesLost(), sentBefore = sim.RepliesSent();
     WaitFor([] { return false; }, seconds * 1000);
     watch.Stop();
     const int64_t lost = sim.RepliesLost() - lostBefore, sent = sim.RepliesSent() - sentBefore;
+    const int64_t deadSpans = sim.DeadSpans() - deadSpansBefore, eaten = sim.CommandsEaten() - eatenBefore;
     const double measuredMs = watch.MeasuredMs();
     const double driven = PowerPercent(unit.powerCode[0]);
 
     std::printf("ORUN_411 depositing against unitsim, every reply %d ms late, %.1f %% lost", delay, losePercent);
     for (const auto& [kind, percent] : lineFaults)
         if (percent > 0.0) std::printf(", %.1f %% %s", percent, UnitSim::FaultName(kind));
+    for (const UnitSim::DelayStep& step : delaySteps)
+        std::printf(", %d ms late from %.1f s", step.delayMs, step.atMs / 1000.0);
+    if (*deadOption > 0.0)
+        std::printf(", the line dead %.1f %% of the time in spans of %d..%d ms", *deadOption, static_cast<int>(deadSpan->first),
+                    static_cast<int>(deadSpan->second));
     std::printf(" (seed %u), %d dips of %d ms, %d s\n", seed, dips, dipMs, seconds);
     std::printf("%-44s %8s %10s\n", "command received", "count", "per minute");
     const struct {
@@ -161,6 +204,32 @@ int main(int argc, char** argv) {
     for (const auto& [kind, percent] : lineFaults)
         if (percent > 0.0)
             std::printf(", %lld %s", static_cast<long long>(sim.RepliesFaulted(kind) - faultedBefore[kind]), UnitSim::FaultName(kind));
+    std::printf("\n");
+    if (*deadOption > 0.0)
+        std::printf("line dead: %lld spans, %lld commands eaten\n", static_cast<long long>(deadSpans),
+                    static_cast<long long>(eaten));
+    if (!delaySteps.empty()) std::printf("reply delay steps taken: %d of %zu\n", sim.DelayStepsTaken(), delaySteps.size());
+    const std::vector<LinkOpening>& openings = watch.Openings();
+    // Times from the program's start; the first few links each, the rest summed up.
+    constexpr size_t kListed = 6;
+    std::printf("links the station opened: %zu", openings.size());
+    double longestMs = 0.0;
+    int unpolled = 0;
+    for (size_t i = 0; i < openings.size(); ++i) {
+        const LinkOpening& o = openings[i];
+        if (i >= kListed) {
+            if (o.firstPollAfterMs) longestMs = std::max(longestMs, *o.firstPollAfterMs);
+            else ++unpolled;
+            continue;
+        }
+        std::printf("%s at %.1f s, ", i == 0 ? ";" : ",", o.atMs / 1000.0);
+        if (o.firstPollAfterMs) std::printf("first reading poll %.0f ms after", *o.firstPollAfterMs);
+        else std::printf("no reading poll after");
+        if (i == 0) std::printf(" (start-up)");
+    }
+    if (openings.size() > kListed)
+        std::printf("; %zu more, first reading poll at most %.0f ms after, %d without one", openings.size() - kListed,
+                    longestMs, unpolled);
     std::printf("\n");
     std::printf("restart sequences sent: %d identifications, %d bursts of channel periods without a dip (%d after one)\n",
                 watch.Received('@'), watch.PeriodBurstsWithoutDip(), watch.PeriodBurstsAfterDip());
@@ -206,6 +275,8 @@ int main(int argc, char** argv) {
     sim.setReplyDelay(0);
     sim.setLoseShare(0.0, seed);
     sim.ClearFaultShares();
+    sim.setDeadShare(0.0, 1, 1, seed);
+    sim.setDelaySteps({});
     program.terminate();
     if (!WaitFor([&] { return program.state() == QProcess::NotRunning; }, 30000)) {
         program.kill();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -25,9 +26,11 @@ struct ManualClock {
 struct LossyRun {
     std::vector<bool> lost;
     QString replyLetters;
+    QStringList replies;  // the texts of the sound reply frames, in order
     QString expectedLetters;  // the letters of the commands whose replies were not lost
     int64_t repliesLost = 0, repliesSent = 0;
     int32_t power = 0;  // output 1's code the unit holds at the end
+    int32_t relays = 0, filter = 0;  // the relays and filter 1 it holds
 };
 
 // Command i of the stream: powers (each a new code for output 1), inputs, a reading ready?,
@@ -42,7 +45,8 @@ QString StreamCommand(int i) {
     }
 }
 
-LossyRun RunLossy(double share, uint32_t seed, int commands, int loseFirst = 0) {
+LossyRun RunLossy(double share, uint32_t seed, int commands, int loseFirst = 0,
+                  UnitSim::ReplyFault kind = UnitSim::ReplyFault::Lost) {
     UnitSim sim;
     LossyRun run;
     if (!sim.ListenTcp()) {
@@ -53,7 +57,10 @@ LossyRun RunLossy(double share, uint32_t seed, int commands, int loseFirst = 0) 
     FrameCollector rx;
     QObject::connect(&station, &QTcpSocket::readyRead, [&] {
         for (char c : station.readAll())
-            if (rx.Feed(static_cast<uint8_t>(c)) && rx.CheckOk() && rx.Text().size() >= 2) run.replyLetters += QChar(rx.Text()[1]);
+            if (rx.Feed(static_cast<uint8_t>(c)) && rx.CheckOk() && rx.Text().size() >= 2) {
+                run.replyLetters += QChar(rx.Text()[1]);
+                run.replies << QString::fromLatin1(rx.Text().data(), rx.Text().size());
+            }
     });
     station.connectToHost(QHostAddress::LocalHost, sim.TcpPort());
     // Each command goes out at once, not held back waiting for the acknowledgement of a
@@ -63,7 +70,7 @@ LossyRun RunLossy(double share, uint32_t seed, int commands, int loseFirst = 0) 
         ADD_FAILURE() << "no link to the emulator";
         return run;
     }
-    sim.setLoseShare(share, seed);
+    sim.setFaultShare(kind, share, seed);
     sim.LoseNextReplies(loseFirst);
     auto send = [&](const QString& command) {
         const int64_t settled = sim.RepliesLost() + sim.RepliesSent();
@@ -83,9 +90,11 @@ LossyRun RunLossy(double share, uint32_t seed, int commands, int loseFirst = 0) 
     run.repliesLost = sim.RepliesLost();
     run.repliesSent = sim.RepliesSent();
     run.power = sim.Model().powerCode[0];
+    run.relays = sim.Model().relays;
+    run.filter = sim.Model().filters[1];
     // A last command answered for sure: once its reply is in, every reply before it that
     // was going to come has come.
-    sim.setLoseShare(0.0, 0);
+    sim.ClearFaultShares();
     send(QStringLiteral("@"));
     run.expectedLetters += QLatin1Char('O');  // "ORUN x.yy"
     EXPECT_TRUE(WaitUntil([&] { return run.replyLetters.size() >= run.expectedLetters.size(); }, 30000));
@@ -283,6 +292,7 @@ using Fault = UnitSim::ReplyFault;
 struct LineRun {
     std::vector<std::vector<bool>> hit;  // by kind, then by command
     std::vector<int> good;               // the command each good frame answers, in order
+    QStringList others;                  // the sound frames of another letter than "M"'s
     int bad = 0;
     int starts = 0, ends = 0;  // "!" and LF bytes on the wire
     int64_t sent = 0;
@@ -343,7 +353,11 @@ LineRun RunLine(const std::vector<std::tuple<Fault, double, uint32_t>>& shares, 
             continue;
         }
         const QString text = QString::fromLatin1(rx.Text().data(), rx.Text().size());
-        if (!text.startsWith(QLatin1String("AM"))) continue;  // the last two "@"
+        if (text == QLatin1String("AORUN 4.11")) continue;  // the last two "@"
+        if (!text.startsWith(QLatin1String("AM"))) {
+            run.others << text;
+            continue;
+        }
         int inputs = 0;
         const QStringList bits = text.mid(2).split(QLatin1Char(','));
         for (int n = 0; n < bits.size(); ++n) inputs |= (bits[n] == QLatin1String("1")) << n;
@@ -359,7 +373,8 @@ const std::vector<bool>& Hits(const LineRun& r, Fault f) { return r.hit[static_c
 // Each fault of a bad line does on the wire what it says, to its seeded share: lost
 // replies never come, garbled and altered ones close but fail their check, cut ones begin
 // without an end, a duplicated one comes twice in a row, a late one right after the reply
-// to the next command. The same seed spoils the same replies; another seed, or another
+// to the next command, one under another letter is a sound frame with another command's
+// reply. The same seed spoils the same replies; another seed, or another
 // kind given the same seed, others; and a kind's pattern stays its own beside another's.
 TEST(UnitSim, EachFaultOfABadLineDoesWhatItSaysToItsSeededShare) {
     constexpr int n = 400;
@@ -380,7 +395,7 @@ TEST(UnitSim, EachFaultOfABadLineDoesWhatItSaysToItsSeededShare) {
         // kind too.
         EXPECT_EQ(RunLine({{kind, share, 7}}, n).hit, r.hit);
         EXPECT_NE(Hits(RunLine({{kind, share, 8}}, n), kind), hit);
-        const Fault next = kind == Fault::Late ? Fault::Lost : UnitSim::kReplyFaults[static_cast<size_t>(kind) + 1];
+        const Fault next = UnitSim::kReplyFaults[(static_cast<size_t>(kind) + 1) % std::size(UnitSim::kReplyFaults)];
         EXPECT_NE(Hits(RunLine({{next, share, 7}}, n), next), hit) << UnitSim::FaultName(next);
 
         // What reached the station, the last two "@" included.
@@ -437,7 +452,47 @@ TEST(UnitSim, EachFaultOfABadLineDoesWhatItSaysToItsSeededShare) {
             EXPECT_NE(r.good, untouched);  // some came out of order
             break;
         }
+        case Fault::WrongLetter: {
+            // Sound frames, each another command's reply as the unit gives it (its inputs'
+            // never: "M" was asked), in the place of the reply to "M".
+            EXPECT_EQ(r.good, untouched);
+            EXPECT_EQ(r.bad, 0);
+            EXPECT_EQ(r.ends, frames);
+            EXPECT_EQ(r.others.size(), hits);
+            UnitModel fresh;
+            const QStringList given = {"A" + fresh.Answer("D"), "A" + fresh.Answer("A"), "AF0", "AF1"};
+            for (const QString& other : r.others) EXPECT_TRUE(given.contains(other)) << other.toStdString();
+            break;
         }
+        }
+        if (kind != Fault::WrongLetter) {
+            EXPECT_TRUE(r.others.isEmpty()) << r.others.join(' ').toStdString();
+        }
+    }
+
+    // Every reply under another letter (a unit that answers nothing it is asked): each
+    // command still acts, and its reply is one the unit gives to a command that changes
+    // nothing, never one with the command's own letter.
+    {
+        const int m = 200;
+        const LossyRun crossed = RunLossy(1.0, 4, m, 0, Fault::WrongLetter);
+        ASSERT_EQ(crossed.replies.size(), m + 1);
+        UnitModel fresh;
+        std::set<QChar> letters;
+        for (int i = 0; i < m; ++i) {
+            const QString reply = crossed.replies[i];
+            const QChar asked = StreamCommand(i).at(0);
+            EXPECT_NE(reply.at(1), asked) << i;
+            const bool another = reply == "A" + fresh.Answer("D") || reply == "A" + fresh.Answer("A") ||
+                                 reply == "A" + fresh.Answer("M") || reply == "AF0" || reply == "AF1";
+            EXPECT_TRUE(another) << i << ": " << reply.toStdString();
+            letters.insert(reply.at(1));
+        }
+        EXPECT_EQ(letters.size(), 4u);  // inputs, sensors, channels and a reading ready all given
+        EXPECT_EQ(crossed.repliesSent, m);
+        EXPECT_EQ(crossed.power, 32768 + (m - 5));
+        EXPECT_EQ(crossed.relays, 0b101);
+        EXPECT_EQ(crossed.filter, m - 1);
     }
 
     // Garbled beside lost: the lost replies take no other fault, and every other reply is
@@ -463,4 +518,166 @@ TEST(UnitSim, EachFaultOfABadLineDoesWhatItSaysToItsSeededShare) {
         sim.setFaultShare(kind, std::nan(""), 1);
         EXPECT_EQ(sim.FaultShare(kind), 0.0);
     }
+}
+
+namespace {
+
+// The clock fixed, with the emulator's timers following it, for as long as it lives.
+struct FollowedClock {
+    FollowedClock() { Clock::SetFixed(QDateTime(QDate(2026, 5, 4), QTime(14, 0)), Clock::Timers::FollowClock); }
+    ~FollowedClock() { Clock::UseSystem(); }
+};
+
+// A station's side of a TCP link to the emulator: the texts of the sound frames that
+// reached it, in order.
+struct WireStation {
+    UnitSim sim;
+    QTcpSocket socket;
+    QStringList frames;
+    FrameCollector rx;
+    bool Up() {
+        if (!sim.ListenTcp()) return false;
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
+            for (char c : socket.readAll())
+                if (rx.Feed(static_cast<uint8_t>(c)) && rx.CheckOk()) frames << QString::fromLatin1(rx.Text().data(), rx.Text().size());
+        });
+        socket.connectToHost(QHostAddress::LocalHost, sim.TcpPort());
+        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        return WaitUntil([this] { return sim.TcpConnections() == 1; }, 30000);
+    }
+    // The command sent in its frame; true once the unit took it or the line ate it.
+    bool Send(const QString& command) {
+        const qsizetype settled = sim.Commands().size() + sim.CommandsEaten();
+        socket.write(OrunFrame::BuildFrame(command.toLatin1()));
+        return WaitUntil([&] { return sim.Commands().size() + sim.CommandsEaten() > settled; }, 30000);
+    }
+    bool FramesReach(qsizetype n) {
+        return WaitUntil([&] { return frames.size() >= n; }, 30000);
+    }
+};
+
+}  // namespace
+
+// A dead line carries nothing for its span: the commands on it, whole or begun before it,
+// never reach the unit, which holds what it held; replies on their way are lost; after the
+// span the line is as before. A seeded share of dead time covers about that share, the
+// same spans for the same seed. The reply delay turns at its steps.
+TEST(UnitSim, ADeadLineCarriesNothingForItsSpanAndTheDelayTurnsAtItsSteps) {
+    FollowedClock clock;
+    {
+        WireStation w;
+        ASSERT_TRUE(w.Up());
+        ASSERT_TRUE(w.Send("K40000"));
+        ASSERT_TRUE(w.FramesReach(1));
+        w.sim.setReplyDelay(300);
+        ASSERT_TRUE(w.Send("M"));
+        EXPECT_EQ(w.sim.RepliesHeld(), 1);
+        // Half a power command before the line dies, its other half and a filter on it.
+        const QByteArray power = OrunFrame::BuildFrame("K50000");
+        w.socket.write(power.left(4));
+        // Read by the unit, as a rule; if not, the line eats the whole frame instead.
+        w.socket.flush();
+        WaitUntil([&] { return w.socket.bytesToWrite() == 0 && w.sim.Quiet(); }, 30000);
+        w.sim.DeadFor(1000);
+        EXPECT_TRUE(w.sim.LineDead());
+        EXPECT_EQ(w.sim.RepliesHeld(), 0);
+        w.sim.DeadFor(200);  // within the span: no span of its own
+        w.socket.write(power.mid(4) + OrunFrame::BuildFrame("O1,7"));
+        ASSERT_TRUE(WaitUntil([&] { return w.sim.CommandsEaten() == 2; }, 30000));
+        Clock::Advance(999);
+        ASSERT_TRUE(w.Send("N1"));
+        EXPECT_EQ(w.sim.CommandsEaten(), 3);
+        EXPECT_EQ(w.sim.Model().powerCode[0], 40000);
+        EXPECT_EQ(w.sim.Model().filters[1], 0);
+        EXPECT_EQ(w.sim.Model().relays, 0);
+        EXPECT_EQ(w.sim.Commands(), QStringList({"K40000", "M"}));
+        Clock::Advance(1);
+        EXPECT_FALSE(w.sim.LineDead());
+        ASSERT_TRUE(w.Send("K50000"));
+        Clock::Advance(300);
+        ASSERT_TRUE(w.FramesReach(2));
+        EXPECT_EQ(w.frames, QStringList({"AK", "AK"}));  // the held "M" reply never came
+        EXPECT_EQ(w.sim.Model().powerCode[0], 50000);
+        EXPECT_EQ(w.sim.DeadSpans(), 1);
+
+        // Steps of the delay counted from the call; a later call drops the earlier's.
+        w.sim.setReplyDelay(0);
+        w.sim.setDelaySteps({{500, 9000}});
+        w.sim.setDelaySteps({{3000, 0}, {1000, 400}});
+        Clock::Advance(999);
+        EXPECT_EQ(w.sim.ReplyDelay(), 0);
+        ASSERT_TRUE(w.Send("M"));
+        EXPECT_EQ(w.sim.RepliesHeld(), 0);
+        Clock::Advance(1);
+        EXPECT_EQ(w.sim.ReplyDelay(), 400);
+        ASSERT_TRUE(w.Send("F"));
+        Clock::Advance(399);
+        EXPECT_EQ(w.sim.RepliesHeld(), 1);
+        Clock::Advance(1);
+        EXPECT_EQ(w.sim.RepliesHeld(), 0);
+        Clock::Advance(1600);
+        EXPECT_EQ(w.sim.ReplyDelay(), 0);
+        EXPECT_EQ(w.sim.DelayStepsTaken(), 2);
+        ASSERT_TRUE(w.Send("A"));
+        EXPECT_EQ(w.sim.RepliesHeld(), 0);
+        ASSERT_TRUE(w.FramesReach(5));
+        EXPECT_TRUE(w.frames[2].startsWith("AM")) << w.frames[2].toStdString();
+        EXPECT_TRUE(w.frames[3].startsWith("AF")) << w.frames[3].toStdString();
+        EXPECT_TRUE(w.frames[4].startsWith("AA")) << w.frames[4].toStdString();
+    }
+
+    // A command a second for 20 minutes on a line dead by a seeded share: which ones the
+    // line ate.
+    struct Share {
+        std::vector<bool> eaten;
+        int64_t spans = 0;
+        qsizetype taken = 0;
+        bool aliveAfterStop = false;
+    };
+    const auto run = [](double share, uint32_t seed) {
+        Share out;
+        WireStation w;
+        if (!w.Up()) {
+            ADD_FAILURE() << "no link to the emulator";
+            return out;
+        }
+        w.sim.setDeadShare(share, 500, 2000, seed);
+        for (int s = 0; s < 1200; ++s) {
+            Clock::Advance(1000);
+            const int64_t before = w.sim.CommandsEaten();
+            if (!w.Send("M")) {
+                ADD_FAILURE() << "command " << s << " neither taken nor eaten";
+                return out;
+            }
+            out.eaten.push_back(w.sim.CommandsEaten() > before);
+        }
+        out.spans = w.sim.DeadSpans();
+        out.taken = w.sim.Commands().size();
+        // Stopped: the span under way ends, and no other begins.
+        w.sim.setDeadShare(0.0, 500, 2000, seed);
+        Clock::Advance(2000);
+        out.aliveAfterStop = true;
+        for (int s = 0; s < 20; ++s) {
+            Clock::Advance(1000);
+            const int64_t before = w.sim.CommandsEaten();
+            out.aliveAfterStop = out.aliveAfterStop && w.Send("M") && w.sim.CommandsEaten() == before;
+        }
+        return out;
+    };
+    const Share quarter = run(0.25, 3);
+    const auto eaten = Count(quarter.eaten);
+    EXPECT_GE(eaten, 1200 * 17 / 100);
+    EXPECT_LE(eaten, 1200 * 33 / 100);
+    EXPECT_EQ(quarter.taken, 1200 - eaten);  // what the line ate never reached the unit
+    // Spans of 1.25 s on average with gaps of 3.75 s: about 240 in 20 minutes.
+    EXPECT_GE(quarter.spans, 160);
+    EXPECT_LE(quarter.spans, 320);
+    EXPECT_TRUE(quarter.aliveAfterStop);
+    EXPECT_EQ(run(0.25, 3).eaten, quarter.eaten);
+    EXPECT_NE(run(0.25, 4).eaten, quarter.eaten);
+    const Share none = run(0.0, 3), all = run(1.0, 3);
+    EXPECT_EQ(Count(none.eaten), 0);
+    EXPECT_EQ(none.spans, 0);
+    EXPECT_EQ(Count(all.eaten), 1200);
+    EXPECT_TRUE(all.aliveAfterStop);
 }

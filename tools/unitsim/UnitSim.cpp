@@ -19,6 +19,8 @@
 struct UnitSim::Link {
     QTcpSocket* socket = nullptr;  // null for the pseudo-terminal
     FrameCollector rx;
+    // A command frame begun ("!" taken) and not yet ended: a dead line cuts it.
+    bool midFrame = false;
     // A reply held back by the reply delay: when it is due, its bytes, and which channels'
     // readings it carries.
     struct Late {
@@ -81,6 +83,7 @@ const char* UnitSim::FaultName(ReplyFault kind) {
     case ReplyFault::Altered: return "altered";
     case ReplyFault::Duplicated: return "duplicated";
     case ReplyFault::Late: return "late";
+    case ReplyFault::WrongLetter: return "wrong letter";
     }
     return "?";
 }
@@ -135,6 +138,7 @@ UnitSim::Hits UnitSim::DrawFaults() {
     hits.altered = kind(ReplyFault::Altered, &hits.alteredAt);
     hits.duplicated = kind(ReplyFault::Duplicated, nullptr);
     hits.late = kind(ReplyFault::Late, nullptr);
+    hits.wrongLetter = kind(ReplyFault::WrongLetter, &hits.wrongAt);
     return hits;
 }
 
@@ -171,9 +175,21 @@ std::optional<UnitSim::ReplyFault> UnitSim::Spoil(QByteArray& frame, const Hits&
     return std::nullopt;
 }
 
-void UnitSim::Brownout(int ms) {
-    model_.PowerCycle();
-    dark_ = true;
+QString UnitSim::OtherReply(const QString& command, const QString& reply, uint32_t pick) {
+    // Replies the unit gives without changing anything: asking for them again changes
+    // neither the model nor the readings it has to give.
+    static const char* const kOthers[] = {"M", "D", "A", "F"};
+    const QChar asked = command.isEmpty() ? QChar() : command.at(0).toUpper();
+    const QChar answered = reply.isEmpty() ? QChar() : reply.at(0).toUpper();
+    std::vector<QString> others;
+    for (const char* other : kOthers) {
+        const QString text = model_.Answer(QString::fromLatin1(other));
+        if (text.at(0) != asked && text.at(0) != answered) others.push_back(text);
+    }
+    return others[pick % others.size()];
+}
+
+void UnitSim::DropRepliesOnTheWay() {
     for (auto& link : links_) {
         link->late.clear();
         link->overtaken.reset();
@@ -182,7 +198,58 @@ void UnitSim::Brownout(int ms) {
         ptyLink_->late.clear();
         ptyLink_->overtaken.reset();
     }
+}
+
+void UnitSim::Brownout(int ms) {
+    model_.PowerCycle();
+    dark_ = true;
+    DropRepliesOnTheWay();
     After(ms, [this] { dark_ = false; });
+}
+
+void UnitSim::DeadFor(int ms) {
+    if (ms <= 0) return;
+    if (!LineDead()) ++deadSpans_;
+    deadUntil_ = std::max(deadUntil_, TickMs() + ms);
+    DropRepliesOnTheWay();
+}
+
+void UnitSim::setDeadShare(double shareOfTime, int minMs, int maxMs, uint32_t seed) {
+    // NaN compares false both ways and so ends as 0.
+    deadShare_ = shareOfTime > 0.0 ? std::min(shareOfTime, 1.0) : 0.0;
+    deadMinMs_ = std::max(1, minMs);
+    deadMaxMs_ = std::max(deadMinMs_, maxMs);
+    deadDraw_.seed(seed);
+    ++deadSchedule_;
+    if (deadShare_ > 0.0) NextDeadSpan(deadSchedule_);
+}
+
+void UnitSim::NextDeadSpan(uint64_t schedule) {
+    // A gap drawn evenly from 0 to twice its mean: spans of mean m with gaps of mean
+    // m (1 - share) / share cover the share of the time.
+    const int span = std::uniform_int_distribution<int>(deadMinMs_, deadMaxMs_)(deadDraw_);
+    const double meanGap = (deadMinMs_ + deadMaxMs_) / 2.0 * (1.0 - deadShare_) / deadShare_;
+    const auto gap = static_cast<int>(std::lround(std::uniform_real_distribution<double>(0.0, 2.0 * meanGap)(deadDraw_)));
+    const auto begin = [this, schedule, span] {
+        if (schedule != deadSchedule_) return;
+        DeadFor(span);
+        After(span, [this, schedule] {
+            if (schedule == deadSchedule_) NextDeadSpan(schedule);
+        });
+    };
+    if (gap <= 0) begin();
+    else After(gap, begin);
+}
+
+void UnitSim::setDelaySteps(const std::vector<DelayStep>& steps) {
+    const uint64_t schedule = ++delaySchedule_;
+    for (const DelayStep& step : steps) {
+        After(std::max(0, step.atMs), [this, schedule, delayMs = step.delayMs] {
+            if (schedule != delaySchedule_) return;
+            setReplyDelay(delayMs);
+            ++delayStepsTaken_;
+        });
+    }
 }
 
 bool UnitSim::ListenTcp(const QHostAddress& host, quint16 port) {
@@ -226,6 +293,7 @@ void UnitSim::OnNewConnection() {
         link->socket = s;
         Link* raw = link.get();
         links_.push_back(std::move(link));
+        emit LinkOpened();
         connect(s, &QTcpSocket::readyRead, this, [this, raw] {
             const QByteArray bytes = raw->socket->readAll();
             Serve(*raw, bytes.constData(), bytes.size());
@@ -282,13 +350,28 @@ void UnitSim::Serve(Link& link, const char* data, qint64 count) {
     // A unit without supply reads nothing of what reaches it.
     if (dark_) return;
     for (qint64 i = 0; i < count; ++i) {
+        const bool start = static_cast<uint8_t>(data[i]) == OrunFrame::kStart;
+        if (LineDead()) {
+            // Lost on the way: a frame begun before the line died loses its end, and a
+            // frame begun on it all of itself (its end, if it comes after, closes nothing
+            // sound).
+            if (link.midFrame) {
+                ++commandsEaten_;
+                link.midFrame = false;
+                link.rx = FrameCollector();
+            }
+            commandsEaten_ += start;
+            continue;
+        }
+        if (start) link.midFrame = true;
         if (!link.rx.Feed(static_cast<uint8_t>(data[i]))) continue;
+        link.midFrame = false;
         // A command frame that fails its check gets no answer, as from the real unit.
         if (!link.rx.CheckOk()) continue;
         const QByteArrayView text = link.rx.Text();
         const QString command = QString::fromLatin1(text.data(), text.size());
         commands_ << command;
-        const QString reply = model_.Answer(command);
+        QString reply = model_.Answer(command);
         emit CommandReceived(command);
         if (silent_) continue;
         const Hits hits = DrawFaults();
@@ -296,6 +379,10 @@ void UnitSim::Serve(Link& link, const char* data, qint64 count) {
             ++repliesLost_;
             ReleaseOvertaken(link);
             continue;
+        }
+        if (hits.wrongLetter) {
+            reply = OtherReply(command, reply, hits.wrongAt);
+            ++faulted_[static_cast<size_t>(ReplyFault::WrongLetter)];
         }
         bool spoiled = false;
         QByteArray bytes = ReplyBytes(reply, hits, spoiled);

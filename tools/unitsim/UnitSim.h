@@ -7,8 +7,9 @@
 // Faults for tests: replies with wrong check characters, without the acknowledgement
 // letter, interrupted by a new "!" mid-frame, followed by a stray LF, cut short, lost,
 // late, or no replies at all, each for the next few replies; a seeded share of the replies
-// lost, garbled, cut, altered, sent twice or sent after the next one, as a bad line does;
-// a supply dip that restarts the unit;
+// lost, garbled, cut, altered, sent twice, sent after the next one or given under another
+// command's letter, as a bad line does; a line dead for a span, or for a seeded share of
+// the time; a reply delay that changes at set times; a supply dip that restarts the unit;
 // the model's own faults (inactive channel, stopped readings, leakage, input edges) are
 // set on Model().
 #include "unitsim/UnitModel.h"
@@ -21,6 +22,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -79,9 +81,15 @@ public:
         Altered,     // a digit of the text changed under the old check characters
         Duplicated,  // the frame sent twice, back to back
         Late,        // held back and sent right after the reply to the next command
+        // A sound frame with the reply the unit gives to another command (its inputs, its
+        // sensors, its channels, whether a reading is ready), never one with the letter of
+        // the command asked or of its own reply: a confused unit or a crossed line. The
+        // command still acts.
+        WrongLetter,
     };
-    static constexpr ReplyFault kReplyFaults[] = {ReplyFault::Lost,    ReplyFault::Garbled,    ReplyFault::Cut,
-                                                  ReplyFault::Altered, ReplyFault::Duplicated, ReplyFault::Late};
+    static constexpr ReplyFault kReplyFaults[] = {ReplyFault::Lost,       ReplyFault::Garbled, ReplyFault::Cut,
+                                                  ReplyFault::Altered,    ReplyFault::Duplicated, ReplyFault::Late,
+                                                  ReplyFault::WrongLetter};
     static const char* FaultName(ReplyFault kind);
     // Each reply is hit with probability share (0..1, clamped; 0 stops it), drawn from a
     // generator of the kind's own seeded with seed: the same seed hits the same replies of
@@ -89,6 +97,7 @@ public:
     // seed hit different replies. Every reply the unit gives draws once for each kind with
     // a share, except one LoseNextReplies takes (it draws nothing). A lost reply takes
     // no other fault; of cut, garbled and altered one reply takes the first that hit;
+    // a reply under another letter is the unit's own doing, so the line can still spoil it;
     // a duplicated reply can also be late (both copies come after the next reply).
     // A late reply whose next command's reply is lost goes out when that command arrives.
     // Only a reply with a digit in it can be altered. Lost is setLoseShare's share.
@@ -102,6 +111,7 @@ public:
     int64_t RepliesAltered() const { return RepliesFaulted(ReplyFault::Altered); }
     int64_t RepliesDuplicated() const { return RepliesFaulted(ReplyFault::Duplicated); }
     int64_t RepliesLate() const { return RepliesFaulted(ReplyFault::Late); }
+    int64_t RepliesWrongLetter() const { return RepliesFaulted(ReplyFault::WrongLetter); }
     // Every share back to 0 (a reply already held back as late still goes out after the next).
     void ClearFaultShares();
 
@@ -136,6 +146,32 @@ public:
     void Brownout(int ms);
     bool Dark() const { return dark_; }
 
+    // The line carries nothing either way for ms from now: each command frame on it, whole
+    // or in part, is lost before it reaches the unit (the unit keeps its state and its
+    // plant runs on), and the replies on their way (held by the delay, or as late) are
+    // lost. A span given while the line is dead ends when the later of the two ends.
+    void DeadFor(int ms);
+    bool LineDead() const { return TickMs() < deadUntil_; }
+    // The line dead for spans of minMs..maxMs (drawn evenly), with live gaps between drawn
+    // so that the spans cover about shareOfTime (0..1, clamped; 0 stops it, a span under
+    // way ends as drawn) of the time from now on. The same seed draws the same spans.
+    void setDeadShare(double shareOfTime, int minMs, int maxMs, uint32_t seed);
+    double DeadShare() const { return deadShare_; }
+    // Spans of a dead line begun so far (DeadFor while dead begins none), and command
+    // frames they lost.
+    int64_t DeadSpans() const { return deadSpans_; }
+    int64_t CommandsEaten() const { return commandsEaten_; }
+
+    // The reply delay turns to delayMs at atMs after this call, for each step; the steps
+    // of an earlier call not come yet are dropped. setReplyDelay still acts at once.
+    struct DelayStep {
+        int atMs = 0;
+        int delayMs = 0;
+    };
+    void setDelaySteps(const std::vector<DelayStep>& steps);
+    // Steps come so far.
+    int DelayStepsTaken() const { return delayStepsTaken_; }
+
     // No byte left unread or unwritten on the unit's side of any link: every command that
     // reached it has been answered (or its reply lost). A reply held back by the reply
     // delay is not on the link yet.
@@ -151,6 +187,8 @@ public:
 
 signals:
     void CommandReceived(const QString& command);
+    // A TCP link the unit serves has been opened.
+    void LinkOpened();
 
 private:
     struct Link;
@@ -164,7 +202,8 @@ private:
     // LoseNextReplies down).
     struct Hits {
         bool lost = false, garbled = false, cut = false, altered = false, duplicated = false, late = false;
-        uint32_t garbledAt = 0, alteredAt = 0;  // which byte, which digit
+        bool wrongLetter = false;
+        uint32_t garbledAt = 0, alteredAt = 0, wrongAt = 0;  // which byte, which digit, which other reply
     };
     Hits DrawFaults();
     // The reply's frame with the share's faults and then the counted ones; spoiled tells
@@ -172,6 +211,14 @@ private:
     QByteArray ReplyBytes(const QString& reply, const Hits& hits, bool& spoiled);
     // The frame faults of the share applied to a built frame; the kind applied, if any.
     std::optional<ReplyFault> Spoil(QByteArray& frame, const Hits& hits);
+    // The reply to another command than the one answered by reply: the pick-th of those
+    // that qualify.
+    QString OtherReply(const QString& command, const QString& reply, uint32_t pick);
+    // The next dead span of the seeded share, after its live gap; schedule tells the
+    // share's call it belongs to.
+    void NextDeadSpan(uint64_t schedule);
+    // Every reply on its way on every link is gone.
+    void DropRepliesOnTheWay();
     // A reply on its way: sent now, or after the ones the reply delay holds.
     void Emit(Link& link, const QByteArray& bytes, const std::array<int64_t, 8>& readings);
     // The reply held back as late goes out now, if there is one.
@@ -205,6 +252,15 @@ private:
     int replyDelayMs_ = 0;
     std::array<int64_t, 8> sent_{};
     bool dark_ = false;
+    int64_t deadUntil_ = INT64_MIN;
+    double deadShare_ = 0.0;
+    int deadMinMs_ = 0, deadMaxMs_ = 0;
+    std::mt19937 deadDraw_;
+    uint64_t deadSchedule_ = 0;  // bumped by each setDeadShare: an older chain ends
+    int64_t deadSpans_ = 0;
+    int64_t commandsEaten_ = 0;
+    uint64_t delaySchedule_ = 0;  // bumped by each setDelaySteps
+    int delayStepsTaken_ = 0;
     std::vector<Clock::ScheduleId> scheduled_;
     Accepting accepting_ = Accepting::Serve;
     int accepted_ = 0;

@@ -1,8 +1,10 @@
 // unitsim: the controller unit's emulator as a program, for people and for end-to-end
 // tests. Serves the unit protocol over TCP (default 127.0.0.1:4001) or a pseudo-terminal,
-// at once or each reply late, optionally losing, garbling, cutting, altering, doubling or
-// reordering a share of its replies and dipping its supply now and then, prints one line
-// when ready and runs until killed.
+// at once or each reply late (the delay changing at set times), optionally losing,
+// garbling, cutting, altering, doubling, reordering or answering under another letter a
+// share of its replies, its line dead for a share of the time, and dipping its supply now
+// and then, prints one line when ready and runs until killed.
+#include "unitsim/NumberPair.h"
 #include "unitsim/UnitSim.h"
 
 #include <QCommandLineParser>
@@ -29,6 +31,20 @@ std::optional<double> NumberIn(const QCommandLineParser& parser, const QCommandL
         return std::nullopt;
     }
     return v;
+}
+
+// The pair "A:B" of an option's value, A in lo1..hi1 and B a whole number in lo2..hi2; a
+// message on standard error and nothing when it is not one.
+std::optional<std::pair<double, int>> PairIn(const QString& text, const char* name, double lo1, double hi1, int lo2, int hi2,
+                                             const char* what) {
+    const auto pair = NumberPair(text);
+    if (!pair || pair->first < lo1 || pair->first > hi1 || pair->second < lo2 || pair->second > hi2 ||
+        pair->second != std::floor(pair->second)) {
+        std::fprintf(stderr, "unitsim: --%s wants %s (%g..%g:%d..%d, the second whole), got '%s'\n", name, what, lo1, hi1, lo2, hi2,
+                     qPrintable(text));
+        return std::nullopt;
+    }
+    return std::pair{pair->first, static_cast<int>(pair->second)};
 }
 
 // A supply dip of dipMs every everyMs, each wait moved by up to jitterMs either way (drawn
@@ -90,6 +106,9 @@ int main(int argc, char** argv) {
                                                  "default 0)."},
         {UnitSim::ReplyFault::Late, "late", "Hold each reply back with a chance of PERCENT (0..100, default 0) and send it "
                                             "right after the reply to the next command: out of order."},
+        {UnitSim::ReplyFault::WrongLetter, "wrong-letter",
+         "Answer each command with a chance of PERCENT (0..100, default 0) with the reply to another command, in a "
+         "sound frame: the command still acts. 100 answers every command so."},
     };
     std::vector<QCommandLineOption> lineFaults;
     for (const auto& f : kLineFaults)
@@ -109,10 +128,26 @@ int main(int argc, char** argv) {
                                  QStringLiteral("Move each dip by up to SECONDS earlier or later, drawn from --seed "
                                                 "(default 0)."),
                                  QStringLiteral("SECONDS"), QStringLiteral("0"));
+    QCommandLineOption dead(QStringList{QStringLiteral("dead")},
+                            QStringLiteral("Make the line dead for about PERCENT of the time (0..100, default 0), in spans "
+                                           "of --dead-span drawn from --seed: commands on it never reach the unit (which "
+                                           "keeps its state), replies on their way are lost."),
+                            QStringLiteral("PERCENT"), QStringLiteral("0"));
+    QCommandLineOption deadSpan(QStringList{QStringLiteral("dead-span")},
+                                QStringLiteral("The shortest and longest dead span, milliseconds (with --dead; default "
+                                               "500:2000)."),
+                                QStringLiteral("MIN:MAX"), QStringLiteral("500:2000"));
+    QCommandLineOption delayAt(QStringList{QStringLiteral("delay-at")},
+                               QStringLiteral("From SECONDS after the start, send each reply MS milliseconds late "
+                                              "(0..60000; repeatable: the unit turns slow, or fast again, at each)."),
+                               QStringLiteral("SECONDS:MS"));
     parser.addOption(listen);
     parser.addOption(replyDelay);
     parser.addOption(lose);
     for (const QCommandLineOption& o : lineFaults) parser.addOption(o);
+    parser.addOption(dead);
+    parser.addOption(deadSpan);
+    parser.addOption(delayAt);
     parser.addOption(seed);
     parser.addOption(dipEvery);
     parser.addOption(dip);
@@ -131,6 +166,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     sim.setReplyDelay(delay);
+    std::vector<UnitSim::DelayStep> delaySteps;
+    for (const QString& step : parser.values(delayAt)) {
+        const auto at = PairIn(step, "delay-at", 0.0, 86400.0, 0, 60000, "SECONDS:MS");
+        if (!at) return 2;
+        delaySteps.push_back({static_cast<int>(std::lround(at->first * 1000.0)), at->second});
+    }
+    sim.setDelaySteps(delaySteps);
 
     bool seedOk = false;
     const qulonglong seedValue = parser.value(seed).trimmed().toULongLong(&seedOk);
@@ -146,6 +188,21 @@ int main(int argc, char** argv) {
         if (!percent) return 2;
         sim.setFaultShare(kLineFaults[i].kind, *percent / 100.0, static_cast<uint32_t>(seedValue));
     }
+
+    const auto deadPercent = NumberIn(parser, dead, 0.0, 100.0, "a percentage");
+    if (!deadPercent) return 2;
+    if (parser.isSet(deadSpan) && !parser.isSet(dead)) {
+        std::fprintf(stderr, "unitsim: --dead-span needs --dead\n");
+        return 2;
+    }
+    const auto span = PairIn(parser.value(deadSpan), "dead-span", 1, 600000, 1, 600000, "milliseconds MIN:MAX");
+    if (!span) return 2;
+    if (span->first != std::floor(span->first) || span->first > span->second) {
+        std::fprintf(stderr, "unitsim: --dead-span wants whole milliseconds MIN:MAX with MIN <= MAX, got '%s'\n",
+                     qPrintable(parser.value(deadSpan)));
+        return 2;
+    }
+    sim.setDeadShare(*deadPercent / 100.0, static_cast<int>(span->first), span->second, static_cast<uint32_t>(seedValue));
 
     // The dips' own generator, apart from the replies' one: dipping does not change which
     // replies are lost.
