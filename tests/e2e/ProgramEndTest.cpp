@@ -152,7 +152,8 @@ TEST(ProgramEnd, EverySignalThatWouldEndOrSuspendTheProgramLeavesTheUnitStoppedO
                 if (c == QLatin1String("D")) ++p->polls;
             });
             t->program->setChildProcessModifier(&OwnProcessGroup);
-            t->station->Start(*t->program, {.answered = false, .display = {}, .through = {}, .standardError = {}});
+            t->station->Start(*t->program,
+                              {.answered = false, .display = {}, .through = {}, .standardError = {}, .crashSignalsToProgram = true});
             trials.push_back(std::move(t));
         }
         const bool over = WaitFor(
@@ -212,7 +213,7 @@ TEST(ProgramEnd, ASignalStopsTheUnitAsAConfirmedExitWithoutAskingAndASecondChang
         StationFolder station;
         station.MapRelaysAndStartInput();
         QProcess program;
-        station.Start(program, {.answered = false, .display = {}, .through = {}, .standardError = {}});
+        station.Start(program, {.answered = false, .display = {}, .through = {}, .standardError = {}, .crashSignalsToProgram = false});
         ASSERT_TRUE(Depositing(station)) << station.unit().Model().relays;
         const UnitModel& unit = station.unit().Model();
 
@@ -246,7 +247,7 @@ TEST(ProgramEnd, TheDisplayGoingAwayMidRunStopsTheUnitAndEndsWithoutACrash) {
     StationFolder station;
     station.MapRelaysAndStartInput();
     QProcess program;
-    station.Start(program, {.answered = true, .display = display.name(), .through = {}, .standardError = {}});
+    station.Start(program, {.answered = true, .display = display.name(), .through = {}, .standardError = {}, .crashSignalsToProgram = false});
     ASSERT_TRUE(Depositing(station)) << station.unit().Model().relays;
 
     display.Kill();
@@ -286,7 +287,7 @@ TEST(ProgramEnd, TheExitStatusSaysWhetherTheEndWasCleanAndStandardErrorNamesWhat
     for (const Case& c : cases) {
         Trial t{&c};
         t.station->MapRelaysAndStartInput();
-        StationFolder::Run how{.answered = false, .display = {}, .through = {}, .standardError = "stderr.txt"};
+        StationFolder::Run how{.answered = false, .display = {}, .through = {}, .standardError = "stderr.txt", .crashSignalsToProgram = false};
         // Root writes to a read-only folder all the same: the program runs without that power.
         if (c.trouble == ReadOnlyFolder && ::geteuid() == 0)
             how.through = {"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"};

@@ -119,6 +119,11 @@ QProcessEnvironment StationFolder::Environment(const QString& home, const Run& h
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
     if (how.answered) env.insert(QStringLiteral("ORUN_AUTOMATION"), file(QStringLiteral("automation.log")));
     else env.remove(QStringLiteral("ORUN_AUTOMATION"));
+    if (how.crashSignalsToProgram) {
+        // The later of two settings of an option is the one taken: the suite's own stay.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + "handle_segv=0:handle_sigbus=0:handle_sigfpe=0");
+    }
     return env;
 }
 

@@ -42,12 +42,16 @@ public:
     // written to automation.log (else a box waits for a person, as at a real station);
     // with a display (":n"), it draws on that X display instead of offscreen; through, a
     // command the program is started by (which then runs it in its own process); with
-    // standardError, the program's standard error goes to that file of the folder.
+    // standardError, the program's standard error goes to that file of the folder; with
+    // crashSignalsToProgram, a sanitized build's runtime leaves SIGSEGV, SIGBUS and SIGFPE
+    // to the program (else it takes them for its report and ends the process with status 1
+    // instead of by the signal), so the program ends by them as it does in any build.
     struct Run {
         bool answered = true;
         QString display;
         QStringList through;
         QString standardError;
+        bool crashSignalsToProgram = false;
     };
     // Starts the program.
     void Start(QProcess& program) const { Start(program, Run{}); }
