@@ -91,7 +91,10 @@ public:
     void ORUNEvent_LinkTooPoor(bool poor);
     // The readings come too far apart to control on: the run stops, told once.
     void CheckReadingPace();
-    void StopForLink(const QString& reason);
+    // The station's own stop for its link: the layer and whatever runs on past a stop, the
+    // outputs at 0, named "Stop Layer n - Link" on the status line and in the error report,
+    // and one box saying what happened, what to check and that START resumes the layer.
+    void StopForLink(const QString& happened, const QString& check);
     // Bodies of the last sensor and reading replies (reply without its first two and last
     // two characters).
     QString SensorReplyText;
@@ -395,6 +398,13 @@ private:
     void ApEvent_GraphSettingsChange(int16_t nProcess);
     void ApEvent_ShowGraphChange(int16_t Index, bool State);
     void ApEvent_StatusMsgChange(int16_t nMsgNum);
+    // "Stop Layer n - " and who stopped it, n the current step.
+    QString LayerStopText(const QString& by) const;
+    // A stop's message (StopLayerUser, StopLayerLink), kept while the layer stays stopped:
+    // shown now unless a COMM ERROR is, and again whenever the line would say nothing.
+    void ShowLayerStop(int16_t nMsgNum);
+    // The stop's message while no layer runs; None once a layer or a run starts or ends.
+    int16_t LayerStopMsg() const;
     // A wait for the recipe database another program holds: shown on the status line while
     // it lasts, and the line as it was once it ends.
     void ApEvent_FileWaitChange(const QString& text);
@@ -519,6 +529,7 @@ private:
     // The second pass of the close has begun: nothing reopens a link or the poll.
     bool shuttingDown_ = false;
     bool linkBoxPending_ = false;  // the link's stop box is on its way or open
+    int16_t layerStopMsg_ = 0;     // the stopped layer's stop message (StatusMsgCode), 0 none
     // The operator confirmed the exit: the status line shows the unit being stopped.
     bool stopping_ = false;
     // The status line as it was when a wait for the recipe database began.

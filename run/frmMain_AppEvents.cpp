@@ -81,7 +81,13 @@ void frmMain::ApEvent_StatusMsgChange(int16_t nMsgNum) {
     const QString step = vb::CStr(static_cast<int>(RunApp().ProcLayer()));
     switch (nMsgNum) {
     case StatusMsgCode::None:
-        // With nothing else to say, the status line says that the link is slow while it is.
+        // While the layer stays stopped its stop is what there is to say (back once a
+        // COMM ERROR over it goes); else the status line says that the link is slow while
+        // it is.
+        if (const int16_t stop = LayerStopMsg(); stop != StatusMsgCode::None) {
+            RunApp().setStatusMsg(stop);
+            return;
+        }
         if (gORUN && gORUN->SlowLink() && Simulate == 0) {
             RunApp().setStatusMsg(StatusMsgCode::SlowLink);
             return;
@@ -98,14 +104,26 @@ void frmMain::ApEvent_StatusMsgChange(int16_t nMsgNum) {
     case StatusMsgCode::EndLayerTime:
         show(QStringLiteral("End Deposit Layer ") + step + QStringLiteral(" - Time"), QColor(Qt::black));
         break;
-    case StatusMsgCode::StopLayerUser:
-        show(QStringLiteral("Stop Layer ") + step + QStringLiteral(" - User"), QColor(Qt::black));
-        break;
+    case StatusMsgCode::StopLayerUser: show(LayerStopText(QStringLiteral("User")), QColor(Qt::black)); break;
+    case StatusMsgCode::StopLayerLink: show(LayerStopText(QStringLiteral("Link")), QColor(Qt::red)); break;
     case StatusMsgCode::SlowLink:
         if (Simulate == 0) show(QStringLiteral("SLOW LINK"), QColor(Qt::red));
         break;
     default: break;  // Unchanged and any other number leave the label as it is
     }
+}
+
+QString frmMain::LayerStopText(const QString& by) const {
+    return QStringLiteral("Stop Layer ") + vb::CStr(static_cast<int>(RunApp().ProcLayer())) + QStringLiteral(" - ") + by;
+}
+
+void frmMain::ShowLayerStop(int16_t nMsgNum) {
+    layerStopMsg_ = nMsgNum;
+    if (RunApp().StatusMsg() != StatusMsgCode::CommError) RunApp().setStatusMsg(nMsgNum);
+}
+
+int16_t frmMain::LayerStopMsg() const {
+    return PhaseCode::NoLayerRuns(RunApp().Phase()) ? layerStopMsg_ : StatusMsgCode::None;
 }
 
 void frmMain::ApEvent_RunStartRequest() { PressWithoutInterlock(cmdFunc(0)); }
@@ -189,10 +207,12 @@ void frmMain::ApEvent_PhaseChange(int16_t nPhase) {
         lblProcess(2)->setText(run);
         RunStartTime = Timer();
         RunPausedAt = 0.0f;
+        layerStopMsg_ = StatusMsgCode::None;
         app.setStatusMsg(StatusMsgCode::None);
         break;
     case PhaseCode::Stopped:
         RunPausedAt = 0.0f;
+        layerStopMsg_ = StatusMsgCode::None;
         app.setStatusMsg(StatusMsgCode::None);
         // The run is over: the rows show the channels' films and phases as they now stand,
         // and nothing is timed.
@@ -213,6 +233,7 @@ void frmMain::ApEvent_PhaseChange(int16_t nPhase) {
     case PhaseCode::StartLayer:
         ResumeRunTime();
         LayerStartTime = Timer();
+        layerStopMsg_ = StatusMsgCode::None;
         app.setStatusMsg(StatusMsgCode::None);
         for (int ch = 0; ch <= 7; ++ch) ChanErrorShown(ch) = false;
         break;

@@ -1,7 +1,8 @@
 // What the window does when the link itself cannot carry the run: a unit that restarted
 // has its outputs climb from 0 at the rate of the film each one serves, and a run whose
 // link loses too many replies, or whose readings come too far apart to control on, is
-// stopped with one message naming the reason rather than driven blind.
+// stopped rather than driven blind: the station's own stop, named as such, with one
+// message naming the reason and what to check.
 #include "app/Globals.h"
 #include "app/PhaseCode.h"
 #include "app/VBConv.h"
@@ -46,35 +47,42 @@ void frmMain::ORUNEvent_UnitRestarted() {
 
 void frmMain::ORUNEvent_LinkTooPoor(bool poor) {
     if (!poor || !gORUN) return;
-    StopForLink(QStringLiteral("The link to the unit loses %1 % of its replies: too many to control the plant. "
-                               "Process stopped.")
-                    .arg(vb::Format(gORUN->LossShare() * 100.0, QStringLiteral("0"))));
+    StopForLink(QStringLiteral("The link to the unit loses %1 % of its replies: too many to control the plant.")
+                    .arg(vb::Format(gORUN->LossShare() * 100.0, QStringLiteral("0"))),
+                QStringLiteral("Check the cable or line to the unit and the unit's supply."));
 }
 
-void frmMain::StopForLink(const QString& reason) {
+void frmMain::StopForLink(const QString& happened, const QString& check) {
     if (!gApp || shuttingDown_) return;
     cApp& app = RunApp();
     const int16_t phase = app.Phase();
     if (phase == PhaseCode::Shutdown || phase == PhaseCode::Startup) return;
-    // A stopped layer stays stopped: what runs on past its stop is stopped instead.
-    const bool stopped = StopForError(-1);
+    // A stopped layer stays stopped: what runs on past its stop is stopped instead. A
+    // CONSTANT channel runs on past the layer's stop on the same link: it stops too, so
+    // every output is at 0.
+    bool stopped = StopForError(-1);
+    for (int16_t ch = 0; ch <= 7; ++ch) stopped = StopRunningOn(ch) || stopped;
     if (!stopped) return;
-    gErr.Note(reason);
+    ShowLayerStop(StatusMsgCode::StopLayerLink);
+    gErr.Note(LayerStopText(QStringLiteral("Link")) + QStringLiteral(": ") + happened);
     // Told once the stop is out, outside the reply that found it: the poll goes on while
     // the operator reads it. A box already on its way or open tells of the link too.
     if (linkBoxPending_) return;
     linkBoxPending_ = true;
+    const QString text = happened + QStringLiteral("\r\nThe station stopped layer ") + vb::CStr(static_cast<int>(app.ProcLayer())) +
+                         QStringLiteral(" and set the outputs to 0.\r\n") + check +
+                         QStringLiteral("\r\nPress START to resume the layer once the link is sound.");
     const QPointer<frmMain> self(this);
-    QTimer::singleShot(0, this, [self, reason] {
+    QTimer::singleShot(0, this, [self, text] {
         if (!self) return;
-        MsgBox(reason, vbExclamation);
+        MsgBox(text, vbExclamation);
         if (self) self->linkBoxPending_ = false;
     });
 }
 
 void frmMain::CheckReadingPace() {
     if (!modPhases::ReadingsTooSlow()) return;
-    StopForLink(QStringLiteral("The unit's readings come %1 s apart: too far apart to control the sources on. "
-                               "Process stopped.")
-                    .arg(vb::Format(gORUN->ReadingGap(), QStringLiteral("0.0"))));
+    StopForLink(QStringLiteral("The unit's readings come %1 s apart: too far apart to control the sources on.")
+                    .arg(vb::Format(gORUN->ReadingGap(), QStringLiteral("0.0"))),
+                QStringLiteral("Check the link's speed (its baud rate, a busy network) and the unit."));
 }

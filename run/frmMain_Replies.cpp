@@ -180,10 +180,12 @@ void frmMain::ORUNEvent_ORUNError(int ErrType, int ErrNum) {
 }
 
 void frmMain::ORUNEvent_LinkPaceChange(bool slow) {
-    // Only the status line follows the pace: a COMM ERROR shown stays until a reply, and
-    // the word goes only when it is the one shown.
+    // Only the status line follows the pace: a COMM ERROR shown stays until a reply, a
+    // stopped layer's stop stays while it is stopped (that it stopped, and why, comes
+    // first), and the word goes only when it is the one shown.
     if (!gApp || gApp->Phase() == PhaseCode::Shutdown) return;
     cApp& app = RunApp();
-    if (slow && app.StatusMsg() != StatusMsgCode::CommError) app.setStatusMsg(StatusMsgCode::SlowLink);
+    if (slow && app.StatusMsg() != StatusMsgCode::CommError && LayerStopMsg() == StatusMsgCode::None)
+        app.setStatusMsg(StatusMsgCode::SlowLink);
     else if (!slow && app.StatusMsg() == StatusMsgCode::SlowLink) app.setStatusMsg(StatusMsgCode::None);
 }

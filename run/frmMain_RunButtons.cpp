@@ -135,8 +135,10 @@ void frmMain::cmdFunc_Click(int16_t Index) {
                 app.setPhase(PhaseCode::StartLayer);
             } else if (phase != PhaseCode::Index) {
                 app.setPhase(PhaseCode::StopLayer);
-                // A message already shown (the end of the layer, for one) stays.
-                if (app.StatusMsg() == StatusMsgCode::None) app.setStatusMsg(StatusMsgCode::StopLayerUser);
+                // A message already shown (the end of the layer, for one) stays; the word
+                // for a slow link gives way to the stop.
+                const int16_t shown = app.StatusMsg();
+                if (shown == StatusMsgCode::None || shown == StatusMsgCode::SlowLink) ShowLayerStop(StatusMsgCode::StopLayerUser);
             }
             break;
         case 1:

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <map>
 
@@ -270,43 +271,94 @@ TEST_F(SlowLink, AFewRepliesMissingInARowOnASlowUnitAreNoSilence) {
     EXPECT_TRUE(TicksUntil([&] { return identifications > 0; }, 10000 / kTickMs + 12));
 }
 
-// A link that cannot carry the run while the layer is already stopped and a channel runs on
-// in CONSTANT: the stop for the link stops that channel, its output at 0 on the unit, and
-// starts no layer (START/STOP would), with one message however many replies find the link
-// poor.
-TEST_F(SlowLink, ALinkThatCannotCarryTheRunStopsWhatRunsOnAndNeverStartsALayer) {
+// A link that cannot carry the run, by either rule, while a layer runs and after the
+// operator stopped it on a slow line (a CONSTANT channel running on): the station's own
+// stop stops what runs, every output at 0 on the unit, and starts no layer (START/STOP
+// would). It is named as the station's on the status line, which the pace word never
+// replaces while the layer is stopped (nor the operator's stop before it), and in the error
+// report; one box, however many replies find the link poor, says what happened, what to
+// check and that START resumes the layer, which it then does.
+TEST_F(SlowLink, ALinkThatCannotCarryTheRunIsTheStationsOwnStopAndStartResumesTheLayer) {
+    constexpr int kSlowPace = 450;  // slow, yet readings come near enough to control on
+    const QString tooSlow = QStringLiteral("The unit's readings come \\d+\\.\\d s apart: too far apart to control the sources on\\.");
+    const QString tooPoor = QStringLiteral("The link to the unit loses \\d+ % of its replies: too many to control the plant\\.");
+    const QString tooSlowCheck = QStringLiteral("Check the link's speed (its baud rate, a busy network) and the unit.");
+    const QString tooPoorCheck = QStringLiteral("Check the cable or line to the unit and the unit's supply.");
     const struct {
+        const char* name;
+        bool operatorFirst;  // the operator stopped the layer on a slow line before
         int pace;
         double lost;
-        const char* stoppedBy;
-    } cases[] = {{1500, 0.0, "The unit's readings come"}, {0, 0.45, "The link to the unit loses"}};
+        const QString& happened;  // the box's first line and the report's reason, as a pattern
+        const QString& check;
+    } cases[] = {
+        {"readings too far apart, a layer running", false, 1500, 0.0, tooSlow, tooSlowCheck},
+        {"readings too far apart, after the operator's STOP", true, 1500, 0.0, tooSlow, tooSlowCheck},
+        {"replies lost, a layer running", false, 0, 0.45, tooPoor, tooPoorCheck},
+        {"replies lost, after the operator's STOP", true, 0, 0.45, tooPoor, tooPoorCheck},
+    };
+    const QString stationStop = QStringLiteral("Stop Layer 1 - Link");
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.stoppedBy);
+        SCOPED_TRACE(c.name);
         MakeStation([] { gLayer(1).StartMode = 2; });
         int layerStarts = 0;
         QObject::connect(gApp, &cApp::PhaseChange, form, [&](int16_t p) { layerStarts += p == PhaseCode::StartLayer; });
         form->cmdFunc(0)->click();
-        ASSERT_TRUE(TicksUntil([&] { return gApp->ChanPhase(0) == PhaseCode::Constant && Held(0) > 5.0; }, 200));
-        ASSERT_TRUE(Ticks(20));
-        form->cmdFunc(0)->click();
-        ASSERT_TRUE(TicksUntil([] { return gApp->Phase() == PhaseCode::StopLayer; }, 20));
-        ASSERT_TRUE(Ticks(10));
-        ASSERT_EQ(gApp->ChanPhase(0), PhaseCode::Constant);
-        ASSERT_GT(Held(0), 0.0);
+        ASSERT_TRUE(TicksUntil([&] { return gApp->Phase() == PhaseCode::Deposit && gApp->ChanPhase(0) == PhaseCode::Constant && Held(0) > 5.0; }, 200));
+        if (c.operatorFirst) {
+            sim_->setReplyDelay(kSlowPace);
+            ASSERT_TRUE(TicksUntil([&] { return Status() == QLatin1String("SLOW LINK"); }, 120));
+            form->cmdFunc(0)->click();
+            ASSERT_EQ(gApp->Phase(), PhaseCode::StopLayer);
+            for (int i = 0; i < 60; ++i) {
+                ASSERT_EQ(Status(), "Stop Layer 1 - User") << "tick " << i;
+                ASSERT_TRUE(Ticks(1));
+            }
+            ASSERT_EQ(gApp->ChanPhase(0), PhaseCode::Constant);
+            ASSERT_GT(Held(0), 0.0);
+        }
         const int startsBefore = layerStarts;
 
         sim_->setReplyDelay(c.pace);
         sim_->setLoseShare(c.lost, 5);
         ASSERT_TRUE(TicksUntil([&] { return !boxes.prompts().isEmpty(); }, 600));
-        ASSERT_TRUE(Ticks(100));
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_EQ(Status(), stationStop) << "tick " << i;
+            ASSERT_TRUE(Ticks(1));
+        }
         sim_->setLoseShare(0.0, 0);
         sim_->setReplyDelay(0);
-        ASSERT_TRUE(TicksUntil([&] { return Held(0) == 0.0; }, 100));
+        ASSERT_TRUE(TicksUntil([&] { return ZeroPowers(); }, 100));
         EXPECT_EQ(layerStarts, startsBefore);
         EXPECT_EQ(gApp->Phase(), PhaseCode::StopLayer);
         EXPECT_NE(gApp->ChanPhase(0), PhaseCode::Constant);
+        EXPECT_EQ(Status(), stationStop);
+        EXPECT_EQ(form->lblStatus->palette().color(QPalette::WindowText), QColor(Qt::red));
+
         ASSERT_EQ(boxes.count(), 1) << boxes.prompts().join('|').toStdString();
-        EXPECT_TRUE(boxes.last().prompt.startsWith(QString::fromLatin1(c.stoppedBy))) << boxes.last().prompt.toStdString();
+        const QString box = boxes.last().prompt;
+        const QRegularExpression told(QStringLiteral("^") + c.happened +
+                                      QRegularExpression::escape(QStringLiteral("\r\nThe station stopped layer 1 and set the outputs to 0.\r\n") + c.check +
+                                                                 QStringLiteral("\r\nPress START to resume the layer once the link is sound.")) +
+                                      QStringLiteral("$"));
+        EXPECT_TRUE(told.match(box).hasMatch()) << box.toStdString();
+        EXPECT_EQ(boxes.last().icon(), vbExclamation);
+        // The error report: one line, the station's stop and its reason.
+        const QStringList report = QString::fromUtf8(folder.read(QStringLiteral("ERRORS.TXT"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(report.size(), 1) << report.join('|').toStdString();
+        const QRegularExpression noted(QStringLiteral("  ") + QRegularExpression::escape(stationStop + QStringLiteral(": ")) + c.happened + QStringLiteral("$"));
+        EXPECT_TRUE(noted.match(report.first()).hasMatch()) << report.first().toStdString();
+
+        // The link sound again: START resumes the layer, and the stop's name goes.
+        ASSERT_TRUE(TicksUntil([] { return !gORUN->TooPoor() && !gORUN->SlowLink() && gORUN->ReadingGap() < 1.0; }, 400));
+        EXPECT_EQ(Status(), stationStop);
+        form->cmdFunc(0)->click();
+        ASSERT_TRUE(TicksUntil([] { return gApp->Phase() == PhaseCode::Deposit; }, 200));
+        EXPECT_EQ(gApp->ProcLayer(), 1);
+        EXPECT_EQ(gApp->ChanPhase(0), PhaseCode::Constant);
+        EXPECT_EQ(layerStarts, startsBefore + 1);
+        EXPECT_EQ(Status(), "");
+        EXPECT_EQ(boxes.count(), 1) << boxes.prompts().join('|').toStdString();
         EndStation();
     }
 }
