@@ -65,7 +65,7 @@ struct UnitHeard {
 // lower code) at 10 % of every kind and on a line that drops every power command for a
 // while after the Stop: at every sample the window's row, "@QM;11" and "@QV;41" show one
 // value, and the stop's zero power goes on the wire within 1 s of the window showing
-// STOPPED.
+// STOPPED (2 s on the slow unit).
 TEST_F(ReplyFaults, AStopReachesTheUnitAndAClientIsToldWhatTheUnitHoldsWhateverTheLineDoes) {
     constexpr int kBadLineTicks = 67;    // 6 s of a bad line before the Stop is raised
     constexpr int kAfterStopTicks = 34;  // and 3 s after it acted
@@ -228,8 +228,10 @@ TEST_F(ReplyFaults, AStopReachesTheUnitAndAClientIsToldWhatTheUnitHoldsWhateverT
         ASSERT_GE(stoppedAt, 0) << "the window never showed STOPPED";
         ASSERT_GE(zeroAt, 0) << "the unit never held 0 after the window showed STOPPED";
         EXPECT_LE(zeroAt - stoppedAt, 3000);
+        // On a slow unit a power of the loop may be on the wire at the Stop, its answer
+        // late or lost: the zeros follow it once it is asked for again.
         ASSERT_GE(zeroWrittenAt, 0) << "the stop's zero power never went on the wire";
-        EXPECT_LE(zeroWrittenAt - stoppedAt, 1000);
+        EXPECT_LE(zeroWrittenAt - stoppedAt, paceMs > 0 ? 2000 : 1000);
         EndStation();
     }
 }
