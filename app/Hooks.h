@@ -62,7 +62,8 @@ public:
     virtual void setGasCal(int s, double value) = 0;
     virtual int16_t RelayReg() const = 0;
     virtual void SendRelays() = 0;
-    virtual double Power(int o) const = 0;
+    // What output o holds, in percent, as the window's row shows it.
+    virtual double OutputHolds(int o) const = 0;
     virtual double ChanFlux(int ch) const = 0;
     virtual double I2_Total(int ch) const = 0;
     virtual double I3_Bkg(int ch) const = 0;

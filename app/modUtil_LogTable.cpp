@@ -55,9 +55,10 @@ QString ChannelValue(int c, int bit) {
     case 1: return vb::Format(gChanDev(c), QStringLiteral("\\ 00.0;-00.0"));
     case 2: return vb::Format(gChanTotal(c), QStringLiteral("\\ 000.000;-000.000"));
     case 3: {
-        // A channel without a source output in this step has no power to log.
+        // What the output holds, as the window and a remote client are told it; a channel
+        // without a source output in this step has no power to log.
         const int16_t output = RunApp().ChanOutput(static_cast<int16_t>(c));
-        return vb::Format(output >= 0 ? Hooks::Unit().Power(output) : 0.0, QStringLiteral("\\ 00.00;-00.00"));
+        return vb::Format(output >= 0 ? Hooks::Unit().OutputHolds(output) : 0.0, QStringLiteral("\\ 00.00;-00.00"));
     }
     case 4: return vb::Format(Hooks::Unit().ChanFlux(c), QStringLiteral("\\ 000.000;-000.000"));
     case 5: {

@@ -50,13 +50,13 @@ FilmRec& StepFilm(int16_t nChan) {
     return gFilm(gLayer(app.ProcLayerIndex(app.ProcLayer(), nChan)).Film_Number);
 }
 
-// The power of the channel's source output as the unit drives it (what it acknowledged, or
-// while a power's answer is missing the highest it may hold), not what the program asked
-// for while the link may not have carried it; a channel that drives no output in this step
-// has none, as the data log shows it.
+// The power of the channel's source output as the window's row shows it (what the output
+// holds: acknowledged, or while a power's answer is missing the highest it may hold), not
+// what the program asked for while the link may not have carried it; a channel that drives
+// no output in this step has none, as the data log shows it.
 double ChannelPower(int16_t nChan) {
     const int16_t out = RunApp().ChanOutput(nChan);
-    return out >= 0 ? RunUnit().PowerTold(out) : 0.0;
+    return out >= 0 ? RunUnit().OutputHolds(out).percent : 0.0;
 }
 
 QString Fixed(double value, const char* pattern) { return vb::Format(value, QLatin1String(pattern)); }

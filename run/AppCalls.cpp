@@ -43,7 +43,7 @@ public:
     void setGasCal(int s, double value) override { RunUnit().setGasCal(s, value); }
     int16_t RelayReg() const override { return RunUnit().RelayReg(); }
     void SendRelays() override { RunUnit().SendRelays(); }
-    double Power(int o) const override { return RunUnit().Power(o); }
+    double OutputHolds(int o) const override { return RunUnit().OutputHolds(o).percent; }
     double ChanFlux(int ch) const override { return RunUnit().ChanFlux(ch); }
     double I2_Total(int ch) const override { return RunUnit().I2_Total(ch); }
     double I3_Bkg(int ch) const override { return RunUnit().I3_Bkg(ch); }

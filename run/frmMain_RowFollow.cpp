@@ -65,12 +65,14 @@ void frmMain::ShowSentPower(int16_t Chan) {
     if (out < 0) return;
     const cORUN& unit = RunUnit();
     QLabel* label = lblPower(Chan);
-    const QString power = vb::Trim(modUtil::FormatTwoDecimals(unit.PowerHeld(out)));
+    // What a remote client and the data log are told too. A power the unit has not
+    // answered for yet (a stop during a link outage, the exit's zeros) is not shown as held:
+    // the row shows the highest power the unit may hold, greyed and slanted, until the
+    // unit takes the new one.
+    const cORUN::Holding holds = unit.OutputHolds(out);
+    const QString power = vb::Trim(modUtil::FormatTwoDecimals(holds.percent));
     if (label->text() != power) label->setText(power);
-    // A power the unit has not answered for yet (a stop during a link outage, the exit's
-    // zeros) is not shown as held: the row keeps the unit's last known power, greyed and
-    // slanted, until the unit takes the new one.
-    const bool confirmed = unit.PowerConfirmed(out);
+    const bool confirmed = holds.confirmed;
     if (label->font().italic() == confirmed) {
         QFont font = label->font();
         font.setItalic(!confirmed);

@@ -42,7 +42,7 @@ cORUN::cORUN(QObject* parent) : QObject(parent) {
     PowerCode_.fill(OutputCode::ZeroVolts);
     HeldCode_.fill(OutputCode::ZeroVolts);
     HeldKnown_.fill(false);
-    MayHoldCode_.fill(OutputCode::ZeroVolts);
+    MayHold_.fill(0.0);
     QuestionAskedAt_.fill(-1);
     KeepLastStop(true);
 }

@@ -281,21 +281,29 @@ public:
     double Power(int o) const;
     void setPower(int o, double percent);
     void SendPower();
-    // The power the unit has confirmed for output o: the one its last answered power
+    // The power the unit acknowledged for output o: the one its last answered power
     // command carried (0 until one was answered). The power set in the program reaches the
-    // unit only with a command the unit answers; until then the two differ.
+    // unit only with a command the unit answers; until then the two differ. What is shown
+    // of an output is OutputHolds.
     double PowerHeld(int o) const;
     // The unit holds the program's power on output o: it answered a power command that
     // carried it, no power command that would change it is on the wire or waiting, and the
     // link has not lapsed since (a reply time-out, an identification: a unit that may have
     // restarted holds nothing it acknowledged before).
     bool PowerConfirmed(int o) const;
-    // What a remote client is told of output o's power: the power the unit acknowledged,
-    // or, while a power command it took may be unanswered still (its reply on its way,
-    // lost, or late past the next request), the highest power the unit may hold. A client
-    // is never told less than the unit drives: not 0.00 before a stop's zero power has
-    // been answered, nor 0.00 while a power sent since is what the unit holds.
-    double PowerTold(int o) const;
+    // What output o holds, the one answer the window's row, a remote client and the data
+    // log give: the power the unit acknowledged while it is confirmed (PowerConfirmed);
+    // otherwise, while a power command the unit may have taken is unanswered still (its
+    // reply on its way, lost, or late past the next request) or the link lapsed since, the
+    // highest power the unit may hold, and confirmed false. Nobody is told less than the
+    // unit may drive: not 0.00 before a stop's zero power has been answered, nor 0.00 while
+    // a power sent since is what the unit holds; the answer to a zero lowers it at once.
+    // No power (IsPower), a voltage below the scale's 0 % included, is 0 %.
+    struct Holding {
+        double percent = 0.0;
+        bool confirmed = false;
+    };
+    Holding OutputHolds(int o) const;
 
     void SendString(const QString& sText);
     void SendGetVersion();
@@ -363,7 +371,7 @@ signals:
     // The link lost so many replies that the plant cannot be controlled through it (true),
     // or is fit again (false).
     void LinkTooPoor(bool poor);
-    // What PowerHeld or PowerConfirmed give for an output may have changed (a power set,
+    // What OutputHolds gives for an output may have changed (a power set,
     // sent, answered, given up or forgotten): whoever shows them looks again.
     void HeldPowersChange();
 
@@ -508,19 +516,32 @@ private:
     void ParsePMTCal(const QString& R);
     int32_t PowerCode(int o, double percent) const;
     double PercentOfCode(int o, int32_t code) const;
+    // The power a code drives on output o, in percent, at every full scale: the one
+    // conversion by which the link compares powers (a higher power is a lower code at a
+    // negative full scale). At full scale 0 the output is unused and driven at 0 V, which
+    // is 0 %; a code away from 0 V there still drives a voltage no percent of the scale
+    // stands for, and counts as the share of the unit's 10 V range it drives, so it is
+    // never taken for a zero.
+    double DrivenPercent(int o, int32_t code) const;
+    // A percent of output o is a power: more than half a code's step above 0 %, so the
+    // rounding of 0 % to a whole code (1 V in the "1-5" V mode) is no power.
+    bool IsPower(int o, double percent) const;
     // The unit answered the power command on the wire ("K" outputs 1..6, "W" 7 and 8).
     void TakeHeldPowers(const QString& R);
     bool PowerOnItsWay(int o) const;
-    // A power command that sets every output it carries to 0 %: it can raise nothing, on
-    // a unit that restarted at 0 V or on one that kept its powers, so nothing holds it back.
+    // A power command that sets every output it carries to 0 % (no IsPower): it can
+    // raise nothing, on a unit that restarted at 0 V or on one that kept its powers, so
+    // nothing holds it back.
     bool PowersOff(const QString& T) const;
     // Every output's power set is 0 %.
     bool AllPowersOff() const;
     // The unit may drive an output above 0 %: it acknowledged such a power, or one went to
-    // it since whose answer has not come. Zero powers hurry only then; once the unit holds
-    // 0 everywhere, their resends wait their turn like any command.
+    // it since whose answer has not come (compared in percent, at any full scale). Zero
+    // powers hurry only then; once the unit holds 0 everywhere, their resends wait their
+    // turn like any command.
     bool MayDrive() const;
-    // A power command went on the wire: every output it changes is unknown until answered.
+    // A power command went on the wire: every output it changes is unknown until answered,
+    // and the unit may hold its power as well as the one before.
     void NotePowerSent(const QString& T);
     void SendSetPoints();
     static int32_t VersionFromIdentification(const QString& R);
@@ -684,9 +705,9 @@ private:
     PerChannel<int32_t> PowerCode_;
     PerChannel<int32_t> HeldCode_;  // the codes of the last power command the unit answered
     PerChannel<bool> HeldKnown_;    // ... since the link last lapsed
-    // The highest code the unit may hold: the acknowledged one, or one sent since whose
-    // reply has not come.
-    PerChannel<int32_t> MayHoldCode_;
+    // The highest power (%, DrivenPercent) the unit may hold: the acknowledged one, or one
+    // sent since whose reply has not come.
+    PerChannel<double> MayHold_;
     PerChannel<uint32_t> ReadingCount_;
     PerChannel<double> FullScale_;
     PerChannel<double> MaxPower_;

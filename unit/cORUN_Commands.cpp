@@ -6,6 +6,7 @@
 #include "unit/ExitRule.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr double kRawStep = 1.953e-6;  // one raw step of a sensor value
@@ -191,7 +192,14 @@ double cORUN::Power(int o) const {
 
 double cORUN::PowerHeld(int o) const { return PercentOfCode(o, HeldCode_(o)); }
 
-double cORUN::PowerTold(int o) const { return PercentOfCode(o, std::max(HeldCode_(o), MayHoldCode_(o))); }
+cORUN::Holding cORUN::OutputHolds(int o) const {
+    const bool confirmed = PowerConfirmed(o);
+    const double acknowledged = DrivenPercent(o, HeldCode_(o));
+    // Confirmed, the unit holds what it acknowledged; else it may hold any power sent since.
+    const double held = confirmed ? acknowledged : std::max(acknowledged, MayHold_(o));
+    // 0 % rounded to a code, or a voltage below the scale's 0 %, is no power.
+    return {IsPower(o, held) ? held : 0.0, confirmed};
+}
 
 bool cORUN::PowerConfirmed(int o) const { return HeldKnown_(o) && HeldCode_(o) == PowerCode_(o) && !PowerOnItsWay(o); }
 
@@ -202,6 +210,16 @@ double cORUN::PercentOfCode(int o, int32_t c) const {
     if (fs == OutputCode::OneToFive)
         return ((code - OutputCode::ZeroVolts) / OutputCode::Span * 10.0 - 1.0) / 4.0 * 100.0;
     return (code - OutputCode::ZeroVolts) / (fs / 10.0 * OutputCode::Span) * 100.0;
+}
+
+double cORUN::DrivenPercent(int o, int32_t code) const {
+    if (FullScale_(o) == 0.0) return std::abs(static_cast<double>(code) - OutputCode::ZeroVolts) / OutputCode::Span * 100.0;
+    return PercentOfCode(o, code);
+}
+
+bool cORUN::IsPower(int o, double percent) const {
+    const double step = std::abs(DrivenPercent(o, OutputCode::ZeroVolts + 1) - DrivenPercent(o, OutputCode::ZeroVolts));
+    return percent > step / 2.0;
 }
 
 void cORUN::SendPower() {

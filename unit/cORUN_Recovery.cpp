@@ -193,7 +193,7 @@ void cORUN::EndSuspect(bool restarted) {
     if (restarted) {
         // Its readings showed it: the unit came back at 0 V. (An identification alone
         // says it may have, so a client is still told what it may hold until it answers.)
-        MayHoldCode_.fill(OutputCode::ZeroVolts);
+        MayHold_.fill(0.0);
         TakeRestart(true);
         return;
     }

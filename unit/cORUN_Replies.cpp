@@ -267,8 +267,9 @@ void cORUN::TakeHeldPowers(const QString& R) {
         if (!CodeFor(Command_, o, code)) continue;
         HeldCode_(o) = code;
         HeldKnown_(o) = true;
-        // The unit takes its commands in order: what it answered is what it holds now.
-        MayHoldCode_(o) = code;
+        // The unit takes its commands in order: what it answered is what it holds now, lower
+        // than what it may have held before or not.
+        MayHold_(o) = DrivenPercent(o, code);
     }
 }
 
@@ -279,8 +280,8 @@ void cORUN::NotePowerSent(const QString& T) {
         int32_t code = 0;
         if (!CodeFor(T, o, code)) continue;
         if (code != HeldCode_(o)) HeldKnown_(o) = false;
-        // Codes rise with the power in every output mode.
-        MayHoldCode_(o) = std::max(MayHoldCode_(o), code);
+        // Compared in percent: at a negative full scale a higher power is a lower code.
+        MayHold_(o) = std::max(MayHold_(o), DrivenPercent(o, code));
     }
 }
 
@@ -289,7 +290,7 @@ bool cORUN::PowersOff(const QString& T) const {
     for (int o = 0; o <= 7; ++o) {
         int32_t code = 0;
         if (!CodeFor(T, o, code)) continue;
-        if (code != PowerCode(o, 0.0)) return false;
+        if (IsPower(o, DrivenPercent(o, code))) return false;
         carries = true;
     }
     return carries;
@@ -297,13 +298,13 @@ bool cORUN::PowersOff(const QString& T) const {
 
 bool cORUN::MayDrive() const {
     for (int o = 0; o <= 7; ++o)
-        if (std::max(HeldCode_(o), MayHoldCode_(o)) > PowerCode(o, 0.0)) return true;
+        if (IsPower(o, std::max(DrivenPercent(o, HeldCode_(o)), MayHold_(o)))) return true;
     return false;
 }
 
 bool cORUN::AllPowersOff() const {
     for (int o = 0; o <= 7; ++o)
-        if (PowerCode_(o) != PowerCode(o, 0.0)) return false;
+        if (IsPower(o, DrivenPercent(o, PowerCode_(o)))) return false;
     return true;
 }
 

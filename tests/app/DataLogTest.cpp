@@ -72,6 +72,9 @@ protected:
         unit.setFullScale(0, 10.0);
         unit.setMaxPower(0, 100.0);
         unit.setPower(0, 25.0);
+        // The log shows what the output holds: the power the unit acknowledged.
+        unit.SendPower();
+        AnswerAll(unit);
         unit.setPMTVolts(0, 650);
         unit.setPMTVolts(2, 1200);
         // Channel 1's signals from a reading: main 500, gas 300, background 100.

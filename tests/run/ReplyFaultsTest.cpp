@@ -4,6 +4,7 @@
 // unit received and holds, not by what the window says.
 #include "ClockedStation.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,11 @@ struct UnitHeard {
 // (whose inputs are asked only every few seconds) within 8 s, or the run stops with its
 // reason. At every share and pace the unit is at 0 within 3 s of the window showing
 // STOPPED, and a remote client is never told less than the unit holds (0.00 included).
+// The films drive their sources at +10 V full scale, and at -10 V (a higher power is a
+// lower code) at 10 % of every kind and on a line that drops every power command for a
+// while after the Stop: at every sample the window's row, "@QM;11" and "@QV;41" show one
+// value, and the stop's zero power goes on the wire within 1 s of the window showing
+// STOPPED (2 s on the slow unit).
 TEST_F(ReplyFaults, AStopReachesTheUnitAndAClientIsToldWhatTheUnitHoldsWhateverTheLineDoes) {
     constexpr int kBadLineTicks = 67;    // 6 s of a bad line before the Stop is raised
     constexpr int kAfterStopTicks = 34;  // and 3 s after it acted
@@ -68,6 +74,8 @@ TEST_F(ReplyFaults, AStopReachesTheUnitAndAClientIsToldWhatTheUnitHoldsWhateverT
         double share;
         int paceMs;  // each reply this late
         uint32_t seed;
+        double fullScale = 10.0;  // the films' FULL_SCALE
+        bool dropPowers = false;  // the line drops the power commands from the Stop on, for a while
     };
     // Seed 35 cuts, at 30 %, the answers to a power twice while the unit had acknowledged
     // zero powers before it: the stop's zero powers must still go.
@@ -77,46 +85,90 @@ TEST_F(ReplyFaults, AStopReachesTheUnitAndAClientIsToldWhatTheUnitHoldsWhateverT
             for (const double share : {0.05, 0.10, 0.30}) cases.push_back({kind, share, 0, runSeed});
         for (const Fault kind : UnitSim::kReplyFaults) cases.push_back({kind, 0.10, 500, runSeed});
     }
-    for (const auto& [kind, share, paceMs, seed] : cases) {
-        const bool poor = share > 0.2 || paceMs > 0;
-        SCOPED_TRACE(QStringLiteral("%1 %2 %, replies %3 ms late, seed %4")
+    for (const int paceMs : {0, 500}) {
+        for (const Fault kind : UnitSim::kReplyFaults) cases.push_back({kind, 0.10, paceMs, 5, -10.0});
+        for (const double fullScale : {10.0, -10.0}) cases.push_back({Fault::Lost, 0.05, paceMs, 5, fullScale, true});
+    }
+    for (const Case& row : cases) {
+        const Fault kind = row.kind;
+        const double share = row.share, fullScale = row.fullScale;
+        const int paceMs = row.paceMs;
+        const uint32_t seed = row.seed;
+        const bool dropPowers = row.dropPowers;
+        const bool poor = share > 0.2 || paceMs > 0 || dropPowers;
+        SCOPED_TRACE(QStringLiteral("%1 %2 %, replies %3 ms late, seed %4, %5 V%6")
                          .arg(QString::fromLatin1(UnitSim::FaultName(kind)))
                          .arg(share * 100)
                          .arg(paceMs)
                          .arg(seed)
+                         .arg(fullScale)
+                         .arg(dropPowers ? QStringLiteral(", powers dropped") : QString())
                          .toStdString());
-        MakeStation();
+        MakeStation([fullScale] {
+            for (int16_t f = 1; f <= 4; ++f) gFilm(f).FULL_SCALE = fullScale;
+        });
         form->cmdFunc(0)->click();
         ASSERT_TRUE(TicksUntil([] { return gApp->Phase() == PhaseCode::Deposit; }, 200));
         ASSERT_TRUE(Ticks(20));
         const int o = gApp->ChanOutput(0);
-        ASSERT_GT(Held(o), 0.0);
+        // The power the unit holds on the output, from its code at the films' full scale.
+        const auto held = [&] { return (sim_->Model().powerCode[o] - OutputCode::ZeroVolts) / (fullScale / 10.0 * OutputCode::Span) * 100.0; };
+        ASSERT_GT(held(), 0.0);
 
         UnitHeard received;
         received.lastInputsMs = TickMs();
         QObject::connect(sim_.get(), &UnitSim::CommandReceived, [&](const QString& c) { received.Command(c); });
+        // The line that drops power commands: the unit never takes them, nor answers.
+        bool stopRaised = false;
+        int64_t stoppedAt = -1;  // the window first showing STOPPED
+        int64_t zeroWrittenAt = -1;  // the stop's zero power for the output first on the wire
+        int32_t kept[8];
+        std::copy(std::begin(sim_->Model().powerCode), std::end(sim_->Model().powerCode), kept);
+        constexpr int64_t kDropForMs = 1500;
+        QObject::connect(sim_.get(), &UnitSim::CommandReceived, [&](const QString& c) {
+            const bool power = c.startsWith(QLatin1Char('K')) || c.startsWith(QLatin1Char('W'));
+            const int first = c.startsWith(QLatin1Char('K')) ? 0 : 6;
+            if (power && stopRaised && zeroWrittenAt < 0 && o >= first && o <= first + 5 &&
+                c.mid(1).split(QLatin1Char(',')).value(o - first) == QString::number(OutputCode::ZeroVolts))
+                zeroWrittenAt = TickMs();
+            if (power && dropPowers && stopRaised && (stoppedAt < 0 || TickMs() - stoppedAt < kDropForMs)) {
+                std::copy(std::begin(kept), std::end(kept), sim_->Model().powerCode);
+                sim_->LoseNextReplies(1);
+            }
+            std::copy(std::begin(sim_->Model().powerCode), std::end(sim_->Model().powerCode), kept);
+        });
         sim_->setReplyDelay(paceMs);
         sim_->setFaultShare(kind, share, seed);
         // Samples after every tick: what the station holds confirmed and what a remote
         // client is told against what the unit holds, and source 1 falling to 0 and
         // coming back before the Stop.
-        int wrongConfirmed = 0, zeroTold = 0, toldBelow = 0, pulses = 0, samples = 0;
+        int wrongConfirmed = 0, zeroTold = 0, toldBelow = 0, pulses = 0, samples = 0, shownApart = 0;
         double worst = 0.0;
-        bool fell = false, stopRaised = false;
-        int64_t stoppedAt = -1, zeroAt = -1;  // the window first showing STOPPED, the unit at 0 after
-        QString firstWrong;
+        bool fell = false;
+        int64_t zeroAt = -1;  // the unit at 0 after the window showed STOPPED
+        QString firstWrong, firstApart;
         const auto sample = [&] {
             ++samples;
-            const double acked = gORUN->PowerHeld(o), told = gORUN->PowerTold(o), held = Held(o);
-            if (gORUN->PowerConfirmed(o) && std::abs(acked - held) > 1.0) {
+            const cORUN::Holding holds = gORUN->OutputHolds(o);
+            const double acked = gORUN->PowerHeld(o), told = holds.percent, unit = held();
+            if (holds.confirmed && std::abs(acked - unit) > 1.0) {
                 if (wrongConfirmed++ == 0)
-                    firstWrong = QStringLiteral("at %1 ms held %2, unit %3").arg(TickMs()).arg(acked).arg(held);
-                worst = std::max(worst, std::abs(acked - held));
+                    firstWrong = QStringLiteral("at %1 ms held %2, unit %3").arg(TickMs()).arg(acked).arg(unit);
+                worst = std::max(worst, std::abs(acked - unit));
             }
-            if (std::round(told * 100.0) == 0.0 && held >= 0.01) ++zeroTold;
-            if (told < held - kCodeStep) ++toldBelow;
+            if (std::round(told * 100.0) == 0.0 && unit >= 0.01) ++zeroTold;
+            if (told < unit - kCodeStep) ++toldBelow;
+            // The row, a client's "@QM;11" and "@QV;41": one value.
+            const QString row = form->lblPower(0)->text(), qm = Remote(QStringLiteral("@QM;11")),
+                          qv = Remote(QStringLiteral("@QV;41"));
+            if (row.toDouble() != qm.toDouble() || qm.toDouble() != qv.toDouble() ||
+                std::abs(qm.toDouble() - told) > 0.005 + 1e-9) {
+                if (shownApart++ == 0)
+                    firstApart = QStringLiteral("at %1 ms row %2, @QM;11 %3, @QV;41 %4, holds %5")
+                                     .arg(TickMs()).arg(row, qm, qv).arg(told);
+            }
             if (!stopRaised) {
-                if (held <= 0.0) fell = true;
+                if (unit <= 0.0) fell = true;
                 else if (fell) ++pulses, fell = false;
             }
             if (stoppedAt < 0 && gApp->Phase() == PhaseCode::Stopped) stoppedAt = TickMs();
@@ -145,12 +197,15 @@ TEST_F(ReplyFaults, AStopReachesTheUnitAndAClientIsToldWhatTheUnitHoldsWhateverT
         sim_->setReplyDelay(0);
         const QString boxesSeen = boxes.prompts().join('|');
 
-        RecordProperty(QStringLiteral("%1_%2_%3ms_seed%4").arg(UnitSim::FaultName(kind)).arg(share * 100).arg(paceMs).arg(seed).toStdString(),
+        RecordProperty(QStringLiteral("%1_%2_%3ms_seed%4_%5V%6")
+                           .arg(UnitSim::FaultName(kind)).arg(share * 100).arg(paceMs).arg(seed).arg(fullScale)
+                           .arg(dropPowers ? QStringLiteral("_dropped") : QString()).toStdString(),
                        QStringLiteral("faulted %1 inputs gap %2 stop %3 ms @ %4 B %5 wrong %6 (worst %7) zero told %8 "
-                                      "pulses %9 boxes %10 told below %11")
+                                      "pulses %9 boxes %10 told below %11 zero written %12 ms after STOPPED")
                            .arg(faulted).arg(received.longestInputsGapMs).arg(actedAt < 0 ? -1 : actedAt - raised)
                            .arg(received.identifications).arg(received.periodBursts).arg(wrongConfirmed).arg(worst)
-                           .arg(zeroTold).arg(pulses).arg(boxesSeen).arg(toldBelow).toStdString());
+                           .arg(zeroTold).arg(pulses).arg(boxesSeen).arg(toldBelow)
+                           .arg(zeroWrittenAt < 0 || stoppedAt < 0 ? -1 : zeroWrittenAt - stoppedAt).toStdString());
         EXPECT_GT(faulted, 0);
         EXPECT_GT(samples, kBadLineTicks);
         if (!poor) {
@@ -169,9 +224,14 @@ TEST_F(ReplyFaults, AStopReachesTheUnitAndAClientIsToldWhatTheUnitHoldsWhateverT
         }
         EXPECT_EQ(zeroTold, 0);
         EXPECT_EQ(toldBelow, 0);
+        EXPECT_EQ(shownApart, 0) << firstApart.toStdString();
         ASSERT_GE(stoppedAt, 0) << "the window never showed STOPPED";
         ASSERT_GE(zeroAt, 0) << "the unit never held 0 after the window showed STOPPED";
         EXPECT_LE(zeroAt - stoppedAt, 3000);
+        // On a slow unit a power of the loop may be on the wire at the Stop, its answer
+        // late or lost: the zeros follow it once it is asked for again.
+        ASSERT_GE(zeroWrittenAt, 0) << "the stop's zero power never went on the wire";
+        EXPECT_LE(zeroWrittenAt - stoppedAt, paceMs > 0 ? 2000 : 1000);
         EndStation();
     }
 }

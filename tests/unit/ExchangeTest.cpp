@@ -262,7 +262,7 @@ TEST(LinkOnABadLine, WhateverTheRepliesDoNoneIsTakenForAnotherCommandsAnswer) {
         int toldBelow = 0;
         const auto checkTold = [&] {
             for (const int o : {0, 6})
-                if (link.PowerTold(o) < Percent(unit.held[o]) - 1e-6) ++toldBelow;
+                if (link.OutputHolds(o).percent < Percent(unit.held[o]) - 1e-6) ++toldBelow;
         };
         QObject::connect(&link, &cORUN::ORUNError, [&](int type, int num) {
             if (type != 0 || num != 0) return;

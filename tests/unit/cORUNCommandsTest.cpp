@@ -1,7 +1,11 @@
 // The command texts the link builds from its properties, and the checks on their values.
+#include "platform/Clock.h"
+#include "platform/Winsock.h"
 #include "support/DialogRecorder.h"
+#include "support/TempProgramFolder.h"
 #include "unit/LinkHarness.h"
 
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -142,6 +146,88 @@ TEST(cORUNCommands, PowerCodesHandControlAndTheirInverse) {
     link.setFullScale(2, 5.0);
     link.setFullScale(3, 5.0);
     EXPECT_EQ(Drain(link, log), "U3,65535 | U3,49151");
+}
+
+// What an output holds, and whether a stop's zero powers hurry, at every full scale. Powers
+// are compared in percent: at a negative full scale a higher power is a lower code; at
+// full scale 0 every power is 0 V; in the "1-5" V mode 0 % is 1 V, a code half a step
+// above it. A power on the wire unanswered raises what the output holds (the highest the
+// unit may hold, unconfirmed), the answer to a lower one lowers it at once; zero powers
+// give up a question on the wire only while the unit may drive an output.
+TEST(cORUNCommands, WhatAnOutputHoldsAndWhetherZerosHurryAtEveryFullScale) {
+    const struct {
+        const char* name;
+        double fullScale;
+    } cases[] = {{"+10 V", 10.0}, {"-10 V", -10.0}, {"+5 V", 5.0}, {"-5 V", -5.0}, {"0", 0.0}, {"1-5 V", OutputCode::OneToFive}};
+    // The commands go on a real wire, to a peer that reads nothing; the test answers them.
+    // The clock stands still: no reply is ever overdue.
+    TempProgramFolder folder;
+    Clock::SetFixed(QDateTime(QDate(2024, 5, 6), QTime(10, 0, 0)), Clock::Timers::FollowClock);
+    QTcpServer sink;
+    ASSERT_TRUE(sink.listen(QHostAddress::LocalHost, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cORUN link;
+        LinkLog log(link);
+        Winsock socket;
+        ASSERT_TRUE(link.CommInit(10, sink.serverPort(), "127.0.0.1", &socket));
+        link.SendGetVersion();
+        Reply(link, "ORUN 4.11");
+        Drain(link, log);
+        for (int o = 0; o <= 7; ++o) {
+            link.setFullScale(o, c.fullScale);
+            link.setMaxPower(o, 100.0);
+        }
+        // At full scale 0 no power moves the output off 0 V: every power is the same code,
+        // held and confirmed all along, and the unit never drives.
+        const bool moves = c.fullScale != 0.0;
+        const auto holds = [&](double percent, bool confirmed, const char* when) {
+            const cORUN::Holding h = link.OutputHolds(0);
+            EXPECT_NEAR(h.percent, percent, 1e-9) << when;
+            EXPECT_EQ(h.confirmed, confirmed) << when;
+        };
+        const auto power = [&](double percent) {
+            link.setPower(0, percent);
+            link.SendPower();
+            return link.Power(0);  // what its code drives
+        };
+        const double p47 = power(47.0);
+        EXPECT_NEAR(p47, moves ? 47.0 : 0.0, 0.01);
+        Drain(link, log);
+        holds(p47, true, "acknowledged");
+
+        const double p60 = power(60.0);  // "K" on the wire, "W" waiting
+        holds(p60, !moves, "a higher power on the wire");
+        const double p20 = power(20.0);  // waiting behind it
+        ReplyRaw(link, "K");
+        holds(p60, !moves, "the higher one answered, the lower one waiting");
+        ReplyRaw(link, "W");
+        ASSERT_TRUE(link.Command().startsWith('K'));
+        holds(p60, !moves, "the lower one on the wire");
+        ReplyRaw(link, "K");
+        holds(p20, true, "the lower one answered");
+        Drain(link, log);
+
+        // The stop while a question is on the wire: the unit may drive, so the zeros go at
+        // once; what the output holds comes down with their answer and not before.
+        link.SendReadSensors();
+        for (int o = 0; o <= 7; ++o) link.setPower(o, 0.0);
+        link.SendPower();
+        EXPECT_EQ(link.Command().startsWith('K'), moves) << log.commandText();
+        holds(p20, !moves, "the zeros unanswered");
+        if (moves) {
+            ReplyRaw(link, "K");
+            holds(0.0, true, "the zeros answered");
+        }
+        Drain(link, log);
+        holds(0.0, true, "stopped");
+        // Held at 0 everywhere, their resend waits its turn behind the question.
+        link.SendReadSensors();
+        link.SendPower();
+        EXPECT_EQ(link.Command(), "D");
+        Drain(link, log);
+    }
+    Clock::UseSystem();
 }
 
 TEST(cORUNCommands, RelaysFiltersAndTheShutdownSequence) {
