@@ -50,6 +50,8 @@ QString FormatTwoDecimals(double value);  // "2.50"
 QString CheckNumberSeparators(const QString& Text);
 // Seconds from start to later (both seconds since midnight), across midnight.
 float TimeDiff(float start, float later);
+// The time (seconds since midnight) that many seconds before t, across midnight.
+float SecondsBefore(float t, double seconds);
 
 // ---- Files and dialogs ----
 // A file name shortened for display: the name alone for a file in the program folder (or

@@ -75,4 +75,10 @@ float TimeDiff(float start, float later) {
     return later - start;
 }
 
+float SecondsBefore(float t, double seconds) {
+    double before = static_cast<double>(t) - (seconds > 0.0 ? seconds : 0.0);
+    while (before < 0.0) before += 86400.0;
+    return static_cast<float>(before);
+}
+
 }  // namespace modUtil

@@ -62,7 +62,7 @@ void frmMain::ORUNEvent_ORUNResponse(const QString& Response) {
         if (app.Phase() == PhaseCode::Shutdown) return;
         // A unit that answers without readings for a while has detectors that stopped.
         modPhases::NoteUnitReply(Response.startsWith(QLatin1Char('G')) || Response.startsWith(QLatin1Char('g')),
-                                 Response.startsWith(QLatin1String("F0")));
+                                 Response.startsWith(QLatin1String("F0")), RunUnit().AnswerAge());
         CheckReadingPace();
 
         if (Response.size() >= 4 && Response.startsWith(QLatin1String("ORUN"))) {

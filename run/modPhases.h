@@ -94,13 +94,13 @@ bool UnderRateControl(int16_t ch);
 // starts afresh: no source is driven on a reading that is not there. True when a power
 // changed (nothing is sent).
 bool HoldBlindChannels();
-// A good reply of the unit; reading is true for a reading reply. A unit that goes on
-// answering without a reading reply for as long as it takes to tell of a detector
-// without readings has no live detector reading at all.
-void NoteUnitReply(bool reading, bool noReading);
-// The link lapsed (a reply time-out) or the unit identified itself again: the gap since
-// the last reading is no measure of the readings' pace, and no reading from before it
-// drives anything.
+// A good reply of the unit; reading is true for a reading reply, noReading for "no
+// reading ready", askAgeSeconds how long before its answer the question was first asked.
+// A unit that answers "no reading ready" to a question asked as long after its last reading
+// as it takes to tell of a detector without readings has no live detector reading at all.
+void NoteUnitReply(bool reading, bool noReading, double askAgeSeconds);
+// The link lapsed (a reply time-out) or the unit identified itself again: no reading from
+// before it drives anything.
 void NoteLinkLapse();
 // A source under rate control on the unit's detector gets its readings too far apart to
 // control on.

@@ -57,11 +57,12 @@ bool InLoopLayer(int16_t ch) { return Channels(ch).loopLayer == RunApp().ChanLay
 float ReadingLiveSpan() {
     return std::max(OrunTiming::MissingReadingSeconds, kLiveGaps * static_cast<float>(RunUnit().ReadingGap()));
 }
-// The detectors are silent: the unit answers that no reading is ready, and its last
-// reading is older than the readings' pace allows. A slow link whose questions have not
-// come round to the reading yet is no silent detector.
+// The detectors are silent: the unit answered that no reading is ready to a question asked
+// longer after the last reading came than the readings' pace allows. Only what the unit
+// answered counts: a slow or lost exchange is the link's silence, not a silent detector,
+// so the question's age on the line is not counted against the readings.
 bool DetectorsSilent() {
-    return Replies.noReadingSince && modUtil::TimeDiff(Replies.lastReading, Replies.last) > ReadingLiveSpan();
+    return Replies.noReadingSince && modUtil::TimeDiff(Replies.lastReading, Replies.noReadingAsked) > ReadingLiveSpan();
 }
 
 // A new reading of the channel, whatever its source: fresh for its loop, and, with a step,
@@ -292,9 +293,12 @@ bool HoldBlindChannels() {
     return changed;
 }
 
-void NoteUnitReply(bool reading, bool noReading) {
-    if (noReading) Replies.noReadingSince = true;
+void NoteUnitReply(bool reading, bool noReading, double askAgeSeconds) {
     const float now = Timer();
+    if (noReading) {
+        Replies.noReadingSince = true;
+        Replies.noReadingAsked = modUtil::SecondsBefore(now, askAgeSeconds);
+    }
     // After a stall of the link (a reset, a unit that restarted) no reading from before it
     // drives anything, and the gap it leaves says nothing of the readings' pace.
     const bool stall =
@@ -307,9 +311,9 @@ void NoteUnitReply(bool reading, bool noReading) {
 }
 
 void NoteLinkLapse() {
+    // No reading from before the lapse drives a step; the detectors are judged silent only
+    // by what the unit answers once it is back.
     SpendReadings();
-    Replies.lastReading = 0.0f;
-    Replies.noReadingSince = true;
 }
 
 bool ReadingsTooSlow() {

@@ -75,12 +75,13 @@ struct ChannelReadings {
     bool notNumberNamed = false;
 };
 // What the replies of the unit tell of its readings: the timer values of its last good
-// reply and last reading reply, and whether it said it has no reading ready ("F0") since
-// that reading reply.
+// reply and last reading reply, whether it said it has no reading ready ("F0") since that
+// reading reply, and when the last such question was first asked.
 struct ReadingReplies {
     float last = 0.0f;
     float lastReading = 0.0f;
     bool noReadingSince = false;
+    float noReadingAsked = 0.0f;
 };
 
 }  // namespace modPhases

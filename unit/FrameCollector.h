@@ -17,7 +17,11 @@ public:
     // the accessors below until the next byte is fed. An LF with nothing collected since
     // the last frame closes nothing.
     bool Feed(uint8_t byte) {
-        if (byte == OrunFrame::kStart) fill_ = 0;
+        if (byte == OrunFrame::kStart) {
+            // A frame begun and never ended was cut short: the new one takes its place.
+            if (fill_ > 0) ++interrupted_;
+            fill_ = 0;
+        }
         if (byte != OrunFrame::kEnd) {
             if (fill_ < kCapacity) buf_[fill_] = byte;
             if (fill_ < kCountLimit) ++fill_;
@@ -29,6 +33,8 @@ public:
         return true;
     }
 
+    // Frames cut short by the start of another, since the collector was made.
+    int Interrupted() const { return interrupted_; }
     // Bytes counted for the frame that closed (may exceed what was stored).
     int Count() const { return last_; }
     // Bytes of that frame actually stored.
@@ -48,4 +54,5 @@ private:
     uint8_t buf_[kCapacity] = {};
     int fill_ = 0;
     int last_ = 0;
+    int interrupted_ = 0;
 };

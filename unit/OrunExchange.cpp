@@ -45,7 +45,9 @@ void OrunExchange::Begin(const QString& command, uint64_t seq, int64_t now, bool
     firstSent_ = lastSent_ = now;
     retries_ = 0;
     sends_ = written ? 1 : 0;
-    eaten_ = 0;
+    framed_ = false;
+    written_sends_ = sends_;
+    heard_ = 0;
     if (written) ++silentSends_;
 }
 
@@ -56,18 +58,33 @@ void OrunExchange::Retry(int64_t now, bool written) {
     if (written) {
         written_ = true;
         ++sends_;
+        framed_ = false;
+        ++written_sends_;
         ++silentSends_;
     }
 }
 
+void OrunExchange::FrameArrived(uint64_t arrivalSeq) {
+    // Whatever the frame was (the answer, one spoiled on the line, another command's
+    // letter, an earlier exchange's late reply), the unit sent something after the last
+    // send: that send owes no reply any more. A debt counted for a send whose reply came
+    // spoiled would take the answer to a later command for it.
+    if (!open_ || arrivalSeq <= seq_ || framed_ || sends_ <= 0) return;
+    framed_ = true;
+    --sends_;
+}
+
 void OrunExchange::AnsweredUnread() {
+    // The unit answered one of its sends, if unreadably: the unit is there.
+    if (!open_) return;
+    FrameArrived(seq_ + 1);
+    ++heard_;
     silentSends_ = 0;
-    if (open_ && sends_ > 0) --sends_;
 }
 
 OrunExchange::Verdict OrunExchange::Judge(QStringView reply, uint64_t arrivalSeq, int64_t now) {
     ExpireOwed(now);
-    silentSends_ = 0;
+    FrameArrived(arrivalSeq);
     const QChar kind = KindAnswered(reply);
     const bool answers = open_ && arrivalSeq > seq_ && Answers(reply);
     // A reply the unit still owes an earlier exchange of this kind comes before the answer
@@ -76,11 +93,13 @@ OrunExchange::Verdict OrunExchange::Judge(QStringView reply, uint64_t arrivalSeq
         if (o.count <= 0 || o.kind != kind) continue;
         --o.count;
         if (answers && o.command == command_) return Verdict::Answers;
-        // The answer to an exchange's last send, come after the exchange ended, tells the
-        // unit's pace (the first answer was to an earlier send); only one that cannot be
-        // the open exchange's own does.
-        if (!answers) pace_ = std::max(pace_, static_cast<double>(now - o.lastSent));
-        if (answers) ++eaten_;
+        // The unit answers in order: the answer to the last send of the exchange that
+        // ended last, come before anything answered the one after it, was that send's own
+        // (the first answer was to an earlier send, or the exchange was given up too soon):
+        // the unit is slower than it seemed, and its pace is at least that. Any other
+        // reply that answers nothing on the wire (one held back past a later answer, a
+        // duplicate, another command's letter) sets no pace.
+        if (o.seq == lastEndedSeq_) pace_ = std::max(pace_, std::min(static_cast<double>(now - o.lastSent), kPaceSampleCeilingMs));
         ++staleDropped_;
         return Verdict::Stale;
     }
@@ -92,35 +111,55 @@ OrunExchange::Verdict OrunExchange::Judge(QStringView reply, uint64_t arrivalSeq
 void OrunExchange::End(Outcome outcome, int64_t now) {
     if (!open_) return;
     open_ = false;
-    // A reply taken for an earlier exchange's debt may have been this one's own answer:
-    // its send is owed no more, so a debt that was never to be paid does not pass from
-    // one exchange to the next.
-    int owed = sends_ - eaten_;
+    // The sends after which nothing at all came still owe their replies; one followed by
+    // any frame (its answer, spoiled or not, or a reply taken for an earlier debt) owes
+    // nothing, so a debt never to be paid does not pass from one exchange to the next.
+    const int owed = sends_;
+    // An exchange given up for a more urgent command was neither answered nor lost: its
+    // sends are judged by nothing.
+    const bool judged = outcome != Outcome::Abandoned;
+    lastSends_ = judged ? written_sends_ : 0;
+    lastHeard_ = std::min(written_sends_, heard_ + (outcome == Outcome::Answered ? 1 : 0));
     if (outcome == Outcome::Answered) {
         silentSends_ = 0;
-        --owed;
-        const double took = static_cast<double>(now - lastSent_);
-        pace_ = pace_ <= 0.0 ? took : 0.8 * pace_ + 0.2 * std::min(took, kPaceSampleCeilingMs);
+        lostInRow_ = 0;
+        const double took = std::min(static_cast<double>(now - lastSent_), kPaceSampleCeilingMs);
+        pace_ = pace_ <= 0.0 ? took : 0.8 * pace_ + 0.2 * took;
         if (paceSamples_ < kPaceAfterReplies) ++paceSamples_;
+    } else if (judged && written_sends_ > 0 && heard_ == 0) {
+        // Every send of it went unanswered: one more exchange the unit left in silence.
+        ++lostInRow_;
     }
+    lastEndedSeq_ = seq_;
     Owe(owed, now);
 }
 
 void OrunExchange::ForgetOwed() {
     for (Owed& o : owed_) o.count = 0;
     silentSends_ = 0;
+    lostInRow_ = 0;
+}
+
+double OrunExchange::FirstAskMs(int floorMs, int ceilingMs) const {
+    // Until a few replies measured the unit, a reply is waited for as long as the slowest
+    // pace the link is built for allows; then a few times the unit's own usual time.
+    const double measured = std::clamp(3.0 * pace_ + 50.0, double(floorMs), double(ceilingMs));
+    return PaceKnown() ? measured : std::max(measured, double(kUnmeasuredAskMs));
 }
 
 int64_t OrunExchange::Due(int floorMs, int ceilingMs, double backoff) const {
-    if (!open_ || !PaceKnown()) return -1;
-    double ms = std::clamp(3.0 * pace_ + 50.0, double(floorMs), double(ceilingMs));
-    ms = std::min(ms * std::pow(backoff, std::max(retries_, silentSends_ - 1)), double(ceilingMs));
+    if (!open_) return -1;
+    // Each further ask of a silence waits longer, but never more than kMaxBackoffSteps
+    // steps longer: a line that went dead for a while is still asked at a steady pace, so
+    // its first live moment is caught.
+    // Before the unit's pace is known (at start-up) every ask waits the same short while.
+    const int steps = PaceKnown() ? std::min(std::max(retries_, silentSends_ - 1), kMaxBackoffSteps) : 0;
+    const double ms = std::min(FirstAskMs(floorMs, ceilingMs) * std::pow(backoff, steps), double(ceilingMs));
     return lastSent_ + static_cast<int64_t>(ms);
 }
 
 int64_t OrunExchange::AskSpan(int floorMs, int ceilingMs, double backoff) const {
-    if (!PaceKnown()) return -1;
-    const double first = std::clamp(3.0 * pace_ + 50.0, double(floorMs), double(ceilingMs));
+    const double first = FirstAskMs(floorMs, ceilingMs);
     double span = 0.0;
     for (int k = 0; k <= kMaxRetries; ++k) span += std::min(first * std::pow(backoff, k), double(ceilingMs));
     return static_cast<int64_t>(span);
@@ -151,6 +190,7 @@ void OrunExchange::Owe(int count, int64_t now) {
         slot->lastSent = 0;
     }
     slot->lastSent = std::max(slot->lastSent, lastSent_);
+    slot->seq = seq_;
     slot->count = std::min(slot->count + count, kMaxRetries + 1);
     slot->until = until;
 }

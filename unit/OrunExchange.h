@@ -19,13 +19,20 @@
 
 class OrunExchange {
 public:
-    enum class Outcome { Answered, Lost, TimedOut };
+    // Abandoned: given up on purpose for a more urgent command (a stop's zero powers, a
+    // power held back), which says nothing of the line.
+    enum class Outcome { Answered, Lost, TimedOut, Abandoned };
     enum class Verdict { Answers, Stale };
 
     // How often one exchange goes out again before it is given up as lost.
     static constexpr int kMaxRetries = 3;
     // The pace is judged by only once this many replies measured it.
     static constexpr int kPaceAfterReplies = 16;
+    // Until the pace is known a reply is asked for again after kUnmeasuredAskMs at the
+    // soonest: a reply lost at start-up costs a moment, not a reply time-out.
+    static constexpr int kUnmeasuredAskMs = 200;
+    // While the unit stays silent each ask waits longer, at most this many backoff steps.
+    static constexpr int kMaxBackoffSteps = 3;
     // A reply owed for an earlier exchange is expected no longer than the slowest ask
     // after it, and twice the unit's pace on top.
     static constexpr int kOwedFloorMs = 500;
@@ -36,9 +43,11 @@ public:
     void Begin(const QString& command, uint64_t seq, int64_t now, bool written);
     // The command of the open exchange went out again.
     void Retry(int64_t now, bool written);
-    // A frame came for the open exchange that could not be read (garbled, altered): the
-    // unit answered one of its sends, so that send owes nothing any more.
+    // A frame came for the open exchange that could not be read (garbled, cut): the unit
+    // answered one of its sends, so that send owes nothing any more.
     void AnsweredUnread();
+    // A frame whose first byte came when arrivalSeq exchanges had begun (Judge calls it).
+    void FrameArrived(uint64_t arrivalSeq);
     bool Open() const { return open_; }
     const QString& Command() const { return command_; }
     int Retries() const { return retries_; }
@@ -50,10 +59,11 @@ public:
 
     // Whether a good reply answers the open exchange. arrivalSeq is the number of exchanges
     // begun when the reply's first byte arrived: a reply already on its way when the
-    // command went out cannot answer it. A stale reply is counted. A reply an ended
-    // exchange still owed for a send it made again, when it cannot be the open exchange's
-    // own, says the unit is slower than it seemed: the pace is raised to at least the time
-    // since that exchange's last send. A duplicate says nothing of the pace.
+    // command went out cannot answer it. A stale reply is counted and proves nothing: it
+    // sets no pace and does not end a silence; only an exchange's outcome says anything of
+    // the unit (but the answer to the last send of the exchange that ended last, come
+    // before anything answered the next one, raises the pace to its age: the unit answers
+    // in order, so it is slower than it seemed).
     Verdict Judge(QStringView reply, uint64_t arrivalSeq, int64_t now);
     // Ends the open exchange. An answered one measures the pace; any send of it that was
     // not answered leaves a reply the unit may still owe.
@@ -74,8 +84,14 @@ public:
 
     // Sends in a row, over one exchange or more, that the unit answered with nothing at all.
     int SilentSends() const { return silentSends_; }
+    // Exchanges in a row whose every send went unanswered (answered: 0).
+    int LostInRow() const { return lostInRow_; }
+    // The last ended exchange: its sends that reached a transport (0 when it was
+    // abandoned), and how many of them the unit answered, readably or not.
+    int LastSends() const { return lastSends_; }
+    int LastHeard() const { return lastHeard_; }
     // How long one exchange is asked for at the measured pace, from its first send until
-    // it is given up (-1 while the pace is not known).
+    // it is given up.
     int64_t AskSpan(int floorMs, int ceilingMs, double backoff) const;
 
     // Replies dropped as stale since the program started.
@@ -86,6 +102,8 @@ private:
     // letter, the reading's repeat form as the reading, the identification as "@".
     static QChar Kind(QStringView command);
     static QChar KindAnswered(QStringView reply);
+    // The wait from a send to the first ask again.
+    double FirstAskMs(int floorMs, int ceilingMs) const;
     bool Answers(QStringView reply) const;
     void Owe(int count, int64_t now);
     void ExpireOwed(int64_t now);
@@ -96,6 +114,7 @@ private:
         int count = 0;
         int64_t until = 0;
         int64_t lastSent = 0;  // the last send of the exchange that owes it
+        uint64_t seq = 0;      // ... and its number
     };
     static constexpr int kOwedSlots = 8;
     Owed owed_[kOwedSlots];
@@ -104,12 +123,18 @@ private:
     bool written_ = false;
     QString command_;
     uint64_t seq_ = 0;
+    uint64_t lastEndedSeq_ = UINT64_MAX;
     int64_t firstSent_ = 0;
     int64_t lastSent_ = 0;
     int retries_ = 0;
-    int silentSends_ = 0;  // sends since the unit was last heard (any frame, good or not)
-    int sends_ = 0;  // sends that reached a transport
-    int eaten_ = 0;  // replies of its kind taken for an earlier exchange's debt
+    int silentSends_ = 0;  // sends since the unit last answered one
+    int sends_ = 0;        // sends that reached a transport and that nothing came after
+    bool framed_ = false;  // a frame came after the last send
+    int written_sends_ = 0;  // sends that reached a transport, answered or not
+    int lostInRow_ = 0;
+    int lastSends_ = 0;
+    int lastHeard_ = 0;
+    int heard_ = 0;  // sends of the open exchange answered unreadably
     double pace_ = 0.0;
     int paceSamples_ = 0;
     int staleDropped_ = 0;

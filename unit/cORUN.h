@@ -69,10 +69,11 @@ constexpr double AskAgainBackoff = 1.5;
 // After a lost reply the unit's readings show whether it kept its settings; a silence
 // this long may hide a restart (a supply dip), and no power goes out until they show it.
 constexpr int RestartSuspectMs = 250;
-// After the unit answers again, the readings have this long to show whether it kept its
-// settings (on a slow link the poll's turn of the reading request comes late); when none
-// tells, it did: a restart is judged only from what the unit says.
-constexpr int RestartJudgeMs = 2500;
+// After the unit answers again, its readings have this many answered exchanges (a few
+// rounds of the poll, at whatever pace) to show whether it kept its settings; when none
+// tells, it did, unless it identified itself again: a restart is judged only from what the
+// unit says.
+constexpr int RestartJudgeAnswers = 24;
 // A power the unit has not acknowledged goes to it again at this pace while nothing else
 // sends the powers (a stop whose zero powers were lost, in STOPPED).
 constexpr int PowerAgainMs = 250;
@@ -82,6 +83,9 @@ constexpr int PowerAgainMs = 250;
 constexpr double LossWindow = 100.0;
 constexpr double LossTooPoor = 0.25;
 constexpr double LossFitAgain = 0.15;
+// This many exchanges in a row that the unit left without any answer mark it out of reach,
+// as the reply time-out does.
+constexpr int DownAfterLost = 3;
 // After a restart an output climbs from 0 at this rate (% per second) unless the run
 // gives it its own.
 constexpr double DefaultClimbRate = 5.0;
@@ -195,6 +199,9 @@ public:
     double ReadingGap() const { return ReadingGap_; }
     // Replies dropped because they answered no command in flight.
     int StaleReplies() const { return Exchange_.StaleDropped(); }
+    // How long (s) before the reply being handled its question was first asked: what the
+    // unit answered held at some moment since then.
+    double AnswerAge() const { return static_cast<double>(AnswerAgeMs_) / 1000.0; }
     // Exchanges given up as lost.
     int ExchangesLost() const { return ExchangesLost_; }
     // The share of commands over about the last OrunTiming::LossWindow that got no reply.
@@ -427,12 +434,16 @@ private:
     // issued while one is on the wire, so on a sound link the poll's own pace wakes it and
     // no timer runs for it; once a reply is late a timer wakes the link when it is due.
     void CheckOverdue();
+    bool AsksAgain() const;
     void AskAgain();
     // The link lapsed (a reply time-out, an identification under way) after the unit had
     // identified itself: what it holds is not known until it does again.
     bool UnitUnknown() const { return Identified_ && (CommStatus_ == 2 || Version_ == 0); }
     void StartAskTimer(int64_t ms);
-    void NoteLoss(bool sent);
+    // Every end of an exchange comes here: the exchange object takes its outcome, and the
+    // loss watch counts it.
+    void EndExchange(OrunExchange::Outcome outcome);
+    void NoteOutcome();
     // No power may go to the unit now: it may have restarted and is being judged, or its
     // link lapsed and it has not identified itself again. Powers asked meanwhile wait.
     bool PowersHeld() const;
@@ -443,6 +454,10 @@ private:
     // tells a unit that lost its settings.
     void JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]);
     void EndSuspect(bool restarted);
+    // The unit identified itself again after a lapse of the link: judged as above.
+    void JudgeIdentified();
+    // Giving channel ch the period command value would hide the judgement under way.
+    bool PeriodJudged(int ch, int32_t value) const;
     // The unit restarted: nothing it acknowledged counts, it gets the program's state
     // again, and every output climbs from 0.
     void TakeRestart(bool climb);
@@ -491,16 +506,21 @@ private:
     void LinkLost();
     bool Idle() const { return CommStatus_ != 1 && QueueWaiting() == 0; }
     void DoResponse(QString R);
-    // The reply timer ran out. On a slow unit one exchange is asked for over longer than
-    // the reply time-out: a unit that has not yet left an exchange's every ask unanswered
-    // is slow, not silent, and is given one more round of the timer, once until it is
-    // heard again (a link that cannot write is not waited for).
+    // The reply timer ran out. On a slow unit (or at start-up, before the unit's pace is
+    // known, the identification) one exchange is asked for over longer than the reply
+    // time-out: a unit that has not yet left an exchange's every ask unanswered is slow,
+    // not silent, and is given one more round of the timer, once until it is heard again
+    // (a link that cannot write is not waited for).
     void ReplyTimeOut();
     void ORUNTimer_Timer();
-    void CheckMissingReadings(float now);
+    // After a reading reply asked at the time asked: an active channel that has no reading
+    // in it (read) and had none for more than MissingReadingSeconds by then is in error.
+    void CheckMissingReadings(float asked, const bool (&read)[8]);
     void FrameReceived();
     // A frame that failed its checks (garbled, cut short, altered).
     void BadFrame();
+    // A frame cut short by the start of the next one.
+    void FrameCut();
     void LogBadFrame();
     void Port_RxData(int count);
 
@@ -603,12 +623,13 @@ private:
     uint64_t FrameSeq_ = 0;    // ArrivalSeq_ when the frame being collected began
     bool retrying_ = false;    // the open exchange goes out again
     int ExchangesLost_ = 0;
+    int64_t AnswerAgeMs_ = 0;  // the answered exchange's first send to its answer
     QString Requeued_;         // the last lost setting asked again behind what waits
     int64_t LastPowerSend_ = 0;
     bool PowersGiven_ = false; // the program gave the unit its powers since the link last lapsed
     double ReadingGap_ = 0.0;  // s between reading replies
     int64_t LastReadingReply_ = -1;  // ticks of the last reading reply, -1 none since a lapse
-    int64_t LastReplyTick_ = 0;      // ticks of the last good reply
+    bool LostSinceAnswer_ = false;   // an exchange was lost since the last one answered
     bool linkLost_ = false;  // the unit closed the TCP connection; the failure is on its way
     bool Terminating_ = false;
     bool TimeOutDeferred_ = false;  // the reply time-out waited one more round since the unit was heard
@@ -644,7 +665,8 @@ private:
     bool TooPoor_ = false;
     bool Suspect_ = false;        // a lost reply: whether the unit restarted is judged
     bool HoldingPowers_ = false;  // ... after a silence long enough to hide one: no power goes
-    int64_t SuspectAnswered_ = -1;  // when the unit answered again after it
+    int SuspectAnswers_ = -1;       // exchanges answered since the unit answered again, -1 none
+    bool JudgingIdentified_ = false;  // ... after it identified itself again
     bool PowersHeldBack_ = false;
     BoundedArray<int32_t, 0, 7> PeriodSeen_;  // the period each channel keeps since it was given, -1 unknown
     static constexpr int32_t kSettleReadings = 5;

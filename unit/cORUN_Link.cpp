@@ -33,7 +33,7 @@ bool cORUN::CommInit(int lPort, int ePort, const QString& eAddr, Winsock* eCtrl)
             Command_.clear();
             Response_.clear();
             // Nothing asked over the transport given up is answered over the new one.
-            if (Exchange_.Open()) Exchange_.End(OrunExchange::Outcome::Lost, LineMs());
+            EndExchange(OrunExchange::Outcome::Abandoned);
             Exchange_.ForgetOwed();
             // The socket stays held until another one is given: a TCP call without a
             // socket goes on sending through it, also after a pick of no port or of a
@@ -204,7 +204,10 @@ void cORUN::Port_RxData(int count) {
 QString cORUN::ParseResponse(uint8_t RcvByte) {
     // A byte handed over on its own arrived now.
     if (RcvByte == OrunFrame::kStart) FrameSeq_ = SendSeq_;
-    if (Rx_.Feed(RcvByte)) FrameReceived();
+    const int cut = Rx_.Interrupted();
+    const bool closed = Rx_.Feed(RcvByte);
+    if (Rx_.Interrupted() != cut) FrameCut();
+    if (closed) FrameReceived();
     return {};
 }
 
@@ -215,7 +218,10 @@ void cORUN::ParseResponses(QByteArrayView bytes) {
     const uint64_t arrived = SendSeq_;
     for (const char c : bytes) {
         if (static_cast<uint8_t>(c) == OrunFrame::kStart) FrameSeq_ = arrived;
-        if (!Rx_.Feed(static_cast<uint8_t>(c))) continue;
+        const int cut = Rx_.Interrupted();
+        const bool closed = Rx_.Feed(static_cast<uint8_t>(c));
+        if (Rx_.Interrupted() != cut) FrameCut();
+        if (!closed) continue;
         try {
             FrameReceived();
         } catch (...) {
@@ -236,14 +242,11 @@ void cORUN::FrameReceived() {
         return;
     }
     // A reply that answers no command in flight (a duplicate, the late answer to an
-    // exchange already answered or given up) is dropped here. A disabled link takes any
-    // reply: it answers it with the identification request.
-    TimeOutDeferred_ = false;
-    if (Enabled_ && Exchange_.Judge(Response_, FrameSeq_, LineMs()) == OrunExchange::Verdict::Stale) {
-        // The unit answered, if not this exchange.
-        NoteLoss(false);
-        return;
-    }
+    // exchange already answered or given up, another command's letter) is counted and
+    // dropped here, and proves nothing: it defers no time-out, ends no silence and counts
+    // as no answer. A disabled link takes any reply: it answers it with the identification
+    // request.
+    if (Enabled_ && Exchange_.Judge(Response_, FrameSeq_, LineMs()) == OrunExchange::Verdict::Stale) return;
     ORUNTimer_->setEnabled(false);
     CommStatus_ = 0;
     const int verdict = NoteAnswered();
@@ -253,11 +256,17 @@ void cORUN::FrameReceived() {
     if (self && verdict >= 0 && Suspect_) EndSuspect(verdict == 1);
 }
 
+void cORUN::FrameCut() {
+    // The unit answered a send of the exchange on the wire, but the line cut the answer
+    // short: that send owes no reply any more (one that did would be taken for the answer
+    // to a later command), and the unit is there. The exchange is asked again at its pace.
+    if (Enabled_ && CommStatus_ == 1 && Exchange_.Open()) Exchange_.AnsweredUnread();
+}
+
 void cORUN::BadFrame() {
     if (Debug == 3) LogBadFrame();
     emit ORUNError(0, 1);
-    // Garbled or cut, but the unit answered.
-    NoteLoss(false);
+    // Garbled or cut, but the unit answered the exchange on the wire.
     if (!Enabled_ || CommStatus_ != 1 || !Exchange_.Open()) return;
     Exchange_.AnsweredUnread();
     if (!Exchange_.RetriesLeft()) {

@@ -102,7 +102,7 @@ void cORUN::ZeroPowersFirst() {
         for (const QString& c : *part) QueuePut(c);
     if (CommStatus_ != 1 || !ReadsOnly(Command_) || !Exchange_.Open()) return;
     AskTimer_->setEnabled(false);
-    Exchange_.End(OrunExchange::Outcome::Lost, LineMs());
+    EndExchange(OrunExchange::Outcome::Abandoned);
     CommStatus_ = 0;
     if (QueueTake(w)) setCommand(w);
 }

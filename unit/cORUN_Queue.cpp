@@ -67,11 +67,14 @@ void cORUN::PutOnWire(const QString& T, bool retry) {
         Exchange_.Retry(now, written);
     } else {
         Exchange_.Begin(T, SendSeq_++, now, written);
+        // The poll's own pace wakes the overdue check once the unit's pace is known; before
+        // (the identification and the set-up after it) a timer does.
+        if (written && !Exchange_.PaceKnown() && AsksAgain() && !AskTimer_->Enabled()) {
+            const int64_t due = Exchange_.Due(OrunTiming::AskAgainFloorMs, OrunTiming::AskAgainCeilingMs, OrunTiming::AskAgainBackoff);
+            if (due >= 0) StartAskTimer(due - now);
+        }
     }
     if (T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W'))) LastPowerSend_ = TickMs();
-    // A frame no transport took (a connection being made again) is no exchange the unit
-    // could lose.
-    if (written) NoteLoss(true);
     // A question of the poll is waited for from its first ask.
     if (const int k = PollQuestion(T); k >= 0 && QuestionAskedAt_(k) < 0) QuestionAskedAt_(k) = TickMs();
     emit ORUNCommand(T);
@@ -88,16 +91,29 @@ void cORUN::GiveUp(OrunExchange::Outcome outcome) {
     if (!Exchange_.Open()) return;
     const QString lost = Exchange_.Command();
     const bool unwritten = Exchange_.Unwritten();
-    Exchange_.End(outcome, LineMs());
+    EndExchange(outcome);
     if (outcome != OrunExchange::Outcome::Lost) return;
+    // Lost over the wire or over no transport at all, the link stalled.
+    LostSinceAnswer_ = true;
     if (!unwritten) ++ExchangesLost_;
     CommStatus_ = 0;
+    // Exchanges in a row whose every ask went unanswered: the unit is out of reach, as
+    // after the reply time-out (which stays the outer bound of a silence).
+    if (!Terminating_ && Exchange_.LostInRow() >= OrunTiming::DownAfterLost) {
+        ORUNTimer_Timer();
+        return;
+    }
     // What the unit was to be given is asked for again once, behind what waits: a power
     // is given again by the powers' own pace, a question by the next poll. The
     // identification is asked for until it is answered: nothing the unit holds can be
     // judged, and no power goes out, before it is.
     if (lost == QLatin1String("@")) {
-        if (!Terminating_ && !Waits(lost)) QueuePut(lost);
+        // Asked again ahead of what waits: nothing goes to a unit before it identified
+        // itself, so that what it holds can be judged first.
+        if (!Terminating_) {
+            setCommand(lost);
+            return;
+        }
     } else if (!Terminating_ && !ReadsOnly(lost) && !lost.startsWith(QLatin1Char('K')) && !lost.startsWith(QLatin1Char('W')) &&
                lost != Requeued_ && !LastWaitingOfKind(lost)) {
         Requeued_ = lost;
@@ -154,7 +170,8 @@ void cORUN::DoResponse(QString R) {
                 // sent again and answered, and its outputs climb from 0.
                 const bool again = Identified_;
                 Identified_ = true;
-                TakeRestart(again);
+                if (again && !Terminating_) JudgeIdentified();
+                else TakeRestart(false);
                 if (!self) return;
             }
         }
@@ -180,7 +197,8 @@ void cORUN::DoResponse(QString R) {
 
 void cORUN::ReplyTimeOut() {
     const int64_t askSpan = Exchange_.AskSpan(OrunTiming::AskAgainFloorMs, OrunTiming::AskAgainCeilingMs, OrunTiming::AskAgainBackoff);
-    if (!Terminating_ && !TimeOutDeferred_ && Version_ > 0 && CommStatus_ == 1 && Exchange_.Open() && CanWrite() &&
+    const bool asked = Version_ > 0 || Exchange_.Command() == QLatin1String("@");
+    if (!Terminating_ && !TimeOutDeferred_ && asked && CommStatus_ == 1 && Exchange_.Open() && CanWrite() &&
         askSpan > ORUNTimer_->Interval() && Exchange_.SilentSends() <= OrunExchange::kMaxRetries) {
         TimeOutDeferred_ = true;
         return;
@@ -226,12 +244,13 @@ float ElapsedSeconds(float t1, float t2) {
 }
 }  // namespace
 
-void cORUN::CheckMissingReadings(float now) {
+void cORUN::CheckMissingReadings(float asked, const bool (&read)[8]) {
     for (int ch = 0; ch <= 7; ++ch) {
-        if (!ChanActive(ch)) continue;
-        const float silent = ElapsedSeconds(static_cast<float>(LastReadingTime_(ch)), now);
-        if (silent <= OrunTiming::MissingReadingSeconds) continue;
-        LastReadingTime_(ch) = now;
+        if (!ChanActive(ch) || read[ch]) continue;
+        const float silent = ElapsedSeconds(static_cast<float>(LastReadingTime_(ch)), asked);
+        // A channel whose last reading came after the request was asked is not silent.
+        if (silent <= OrunTiming::MissingReadingSeconds || silent > 43200.0f) continue;
+        LastReadingTime_(ch) = asked;
         if ((ChanErrorWord_(ch) & 2) == 0) {
             ChanErrorWord_(ch) |= 2;
             emit ORUNError(20 + ch, 1);
@@ -304,7 +323,7 @@ void cORUN::PutStopFirst(bool relays) {
     for (const QString& c : StopCommands(relays ? RelayReg_ : -1, handControl) + rest) QueuePut(c);
     // A reply still awaited (perhaps lost) holds the stop back no longer: its late answer
     // is the given-up exchange's, never the stop's.
-    if (Exchange_.Open()) Exchange_.End(OrunExchange::Outcome::Lost, LineMs());
+    EndExchange(OrunExchange::Outcome::Abandoned);
     CommStatus_ = 0;
     if (QueueTake(T)) setCommand(T);
 }

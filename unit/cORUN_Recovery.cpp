@@ -42,10 +42,15 @@ void cORUN::StartAskTimer(int64_t ms) {
     AskTimer_->setEnabled(true);
 }
 
+bool cORUN::AsksAgain() const {
+    // At the end the stop has its own resends. Before the unit identified itself only the
+    // identification is asked again: the rest waits behind it.
+    if (Terminating_ || !Enabled_ || !Exchange_.Open()) return false;
+    return Version_ > 0 || Exchange_.Command() == QLatin1String("@");
+}
+
 void cORUN::CheckOverdue() {
-    // Only a unit that has identified itself has a pace to judge by; at the end the stop
-    // has its own resends.
-    if (Version_ <= 0 || Terminating_ || !Enabled_) return;
+    if (!AsksAgain()) return;
     const int64_t due = Exchange_.Due(OrunTiming::AskAgainFloorMs, OrunTiming::AskAgainCeilingMs, OrunTiming::AskAgainBackoff);
     if (due < 0) return;
     const int64_t left = due - LineMs();
@@ -55,11 +60,20 @@ void cORUN::CheckOverdue() {
 
 void cORUN::AskAgain() {
     // A link opened again has no exchange of its own on the wire to ask for.
-    if (CommStatus_ != 1 || Terminating_ || !Enabled_ || Version_ <= 0 || !Exchange_.Open()) return;
+    if (CommStatus_ != 1 || !AsksAgain()) return;
+    if (Version_ <= 0) {
+        // The identification: asked again until its asks run out, then given up (and
+        // asked for afresh) like any exchange.
+        if (Exchange_.RetriesLeft()) Retry(Exchange_.Command());
+        else GiveUp(OrunExchange::Outcome::Lost);
+        const int64_t due = Exchange_.Due(OrunTiming::AskAgainFloorMs, OrunTiming::AskAgainCeilingMs, OrunTiming::AskAgainBackoff);
+        if (CommStatus_ == 1 && due >= 0) StartAskTimer(due - LineMs());
+        return;
+    }
     const int64_t silent = LineMs() - std::max(LastAnswer_, Exchange_.FirstSent());
     if (!Suspect_) {
         Suspect_ = true;
-        SuspectAnswered_ = -1;
+        SuspectAnswers_ = -1;
     }
     if (silent >= OrunTiming::RestartSuspectMs && !HoldingPowers_) {
         HoldingPowers_ = true;
@@ -82,7 +96,7 @@ void cORUN::AskAgain() {
         // A unit that may have restarted gets no power until it is judged: the power waits,
         // and the next command (or a question) asks whether the unit is there.
         PowersHeldBack_ = true;
-        Exchange_.End(OrunExchange::Outcome::Lost, LineMs());
+        EndExchange(OrunExchange::Outcome::Abandoned);
         CommStatus_ = 0;
         QString T;
         if (!QueueTake(T)) T = QStringLiteral("F");
@@ -97,17 +111,24 @@ void cORUN::AskAgain() {
     }
 }
 
-void cORUN::NoteLoss(bool sent) {
+void cORUN::EndExchange(OrunExchange::Outcome outcome) {
+    if (!Exchange_.Open()) return;
+    Exchange_.End(outcome, LineMs());
+    NoteOutcome();
+}
+
+void cORUN::NoteOutcome() {
     // Only an identified unit's exchanges count: a link being opened again (its "@" asked
     // until a connection holds) says nothing of the line the run is controlled through.
-    if (Version_ <= 0) return;
-    if (sent) {
-        const double keep = 1.0 - 1.0 / OrunTiming::LossWindow;
+    // Each send of the exchange that ended is a command the line carried; a garbled answer
+    // is an answer the line spoiled, not one the unit left out.
+    if (Version_ <= 0 || Exchange_.LastSends() <= 0) return;
+    const double keep = 1.0 - 1.0 / OrunTiming::LossWindow;
+    for (int i = 0; i < Exchange_.LastSends(); ++i) {
         SentWeight_ = SentWeight_ * keep + 1.0;
         AnsweredWeight_ *= keep;
-    } else {
-        AnsweredWeight_ = std::min(SentWeight_, AnsweredWeight_ + 1.0);
     }
+    AnsweredWeight_ = std::min(SentWeight_, AnsweredWeight_ + Exchange_.LastHeard());
     // Judged over a whole window once the link has carried one.
     if (SentWeight_ < OrunTiming::LossWindow / 2.0) return;
     const double share = LossShare();
@@ -129,27 +150,57 @@ int cORUN::NoteAnswered() {
     const int64_t now = LineMs();
     // From the last send: after an ask the reply may answer either, and a unit that slowed
     // down still shows it, while a lost reply does not count as the unit's pace.
-    Exchange_.End(OrunExchange::Outcome::Answered, now);
+    AnswerAgeMs_ = std::max<int64_t>(0, now - Exchange_.FirstSent());
+    // Sends the unit left unanswered before this answer: a silence of the line.
+    if (Exchange_.SilentSends() > 1) LostSinceAnswer_ = true;
+    EndExchange(OrunExchange::Outcome::Answered);
+    TimeOutDeferred_ = false;
     LastAnswer_ = now;
-    const int64_t tick = TickMs();
-    // A stall of the link (silent well past its own pace) says nothing of the readings'
-    // pace: no gap across it is measured, whichever reply ends it.
-    const double stallMs = OrunTiming::MissingReadingSeconds * 1000.0 + 2.0 * Exchange_.Pace();
-    if (static_cast<double>(tick - LastReplyTick_) > stallMs) LastReadingReply_ = -1;
-    LastReplyTick_ = tick;
+    // A stall of the link (sends the unit left unanswered, an exchange given up) says
+    // nothing of the readings' pace: no gap across it is measured, whichever reply ends it.
+    if (LostSinceAnswer_) LastReadingReply_ = -1;
+    LostSinceAnswer_ = false;
     AskTimer_->setEnabled(false);
-    NoteLoss(false);
     NoteAcknowledged();
     if (Command_ == Requeued_) Requeued_.clear();
     // At the end the stop's resends are no silence of the unit's.
     if (!Suspect_ || Terminating_) return -1;
-    if (SuspectAnswered_ < 0) {
-        SuspectAnswered_ = now;
-    } else if (now - SuspectAnswered_ >= OrunTiming::RestartJudgeMs) {
-        // No reading told of a restart: a silence alone is none.
-        return 0;
+    if (++SuspectAnswers_ < OrunTiming::RestartJudgeAnswers) return -1;
+    // The poll came round often enough and no reading told: a silence alone is no
+    // restart, but after an identification a unit that cannot show it kept its settings
+    // is taken to have lost them, so no source steps from 0 to the power it had.
+    return JudgingIdentified_ ? 1 : 0;
+}
+
+void cORUN::JudgeIdentified() {
+    // The unit identified itself again after the link lapsed: whether it restarted (its
+    // supply dipped) or only the line was down is told by its readings, held against the
+    // periods it was given, and until they tell, no power goes out. The periods it was
+    // given are kept for that and not given again meanwhile.
+    Suspect_ = true;
+    HoldingPowers_ = true;
+    JudgingIdentified_ = true;
+    SuspectAnswers_ = 0;
+    PeriodSeen_.fill(-1);
+    // Nothing the unit acknowledged before is known to be what it holds now.
+    ForgetHeldPowers();
+    Acked_.clear();
+    bool canTell = false;
+    for (int ch = 0; ch <= 7; ++ch) canTell = canTell || (PeriodGiven_(ch) && PeriodTaken_(ch) >= 0);
+    if (!canTell) {
+        // No period given that its readings could show: taken as a restart (see above).
+        TakeRestart(true);
+        return;
     }
-    return -1;
+    SendReadChannels();
+    RestoreUnit();
+}
+
+bool cORUN::PeriodJudged(int ch, int32_t value) const {
+    // While an identified unit is judged, a channel's period given again as it was would
+    // hide what its readings tell.
+    if (!Suspect_ || !JudgingIdentified_ || !PeriodGiven_(ch) || PeriodTaken_(ch) < 0) return false;
+    return PeriodTaken_(ch) == (Version_ < 200 ? value : value * 3 / 2);
 }
 
 void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
@@ -182,14 +233,16 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
         EndSuspect(true);
         return;
     }
-    if (!Suspect_ || SuspectAnswered_ < 0) return;
-    if (verdict == 0 || !canTell) EndSuspect(false);
+    if (!Suspect_ || SuspectAnswers_ < 0) return;
+    if (verdict == 0) EndSuspect(false);
+    else if (!canTell) EndSuspect(JudgingIdentified_);
 }
 
 void cORUN::EndSuspect(bool restarted) {
     Suspect_ = false;
     HoldingPowers_ = false;
-    SuspectAnswered_ = -1;
+    JudgingIdentified_ = false;
+    SuspectAnswers_ = -1;
     if (restarted) {
         // Its readings showed it: the unit came back at 0 V. (An identification alone
         // says it may have, so a client is still told what it may hold until it answers.)
@@ -206,7 +259,8 @@ void cORUN::EndSuspect(bool restarted) {
 void cORUN::TakeRestart(bool climb) {
     Suspect_ = false;
     HoldingPowers_ = false;
-    SuspectAnswered_ = -1;
+    JudgingIdentified_ = false;
+    SuspectAnswers_ = -1;
     PowersHeldBack_ = false;
     // The unit holds nothing the program knows of until it is sent again and answered.
     PMTVoltsSent_.fill(-1);

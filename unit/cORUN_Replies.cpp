@@ -6,6 +6,7 @@
 #include "unit/cORUN.h"
 
 #include "app/VBConv.h"
+#include "app/modUtil.h"
 #include "platform/Clock.h"
 #include "platform/RuntimeError.h"
 
@@ -236,7 +237,10 @@ void cORUN::ParseReading(const QString& R) {
         else if ((RdgType_ == RdgType::LowPoint || RdgType_ == RdgType::HighPoint) && ch == CalChan_)
             CalSlopeIntercept(ch);
     }
-    CheckMissingReadings(now);
+    // A channel without a reading in it was without one when the request was asked, not
+    // only when its answer came: the request's time on a slow or faulty line is not counted
+    // against the channel.
+    CheckMissingReadings(modUtil::SecondsBefore(now, AnswerAge()), read);
     // The periods this reading reports are judged before any is given again.
     JudgePeriods(periods, read);
     for (int ch = 0; ch <= 7; ++ch)

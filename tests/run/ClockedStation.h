@@ -30,7 +30,9 @@ protected:
     void SetUp() override {}
     void TearDown() override { EndStation(); }
 
-    void MakeStation(const std::function<void()>& records = {}) {
+    // beforeConnect runs once the emulator listens, before the station connects to it (a
+    // line spoiled from the start); the station then gets ticks to identify the unit.
+    void MakeStation(const std::function<void()>& records = {}, const std::function<void()>& beforeConnect = {}) {
         Clock::SetFixed(QDateTime(QDate(2024, 5, 6), QTime(10, 0, 0)), Clock::Timers::FollowClock);
         MainWindowTest::SetUp();
         ServeRelay();
@@ -49,10 +51,11 @@ protected:
         for (int ch = 0; ch <= 1; ++ch) gORUN->setChanUpdate(ch, 100);
         sim_ = std::make_unique<UnitSim>();
         ASSERT_TRUE(sim_->ListenTcp());
+        if (beforeConnect) beforeConnect();
         ASSERT_TRUE(gORUN->CommInit(10, sim_->TcpPort(), QStringLiteral("127.0.0.1"), form->tcpControllerClient));
         gORUN->SendGetVersion();
         ASSERT_TRUE(Settle());
-        ASSERT_TRUE(Polling());
+        ASSERT_TRUE(beforeConnect ? TicksUntil([this] { return Polling(); }, 100) : Polling());
         gApp->setPhase(PhaseCode::Stopped);
         ASSERT_TRUE(Settle());
     }

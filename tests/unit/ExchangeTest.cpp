@@ -103,12 +103,15 @@ TEST(OrunExchange, EachReplyAnswersOnlyTheExchangeItCanBelongTo) {
         EXPECT_EQ(x.StaleDropped(), stale);
     }
 
-    // One retry count, one deadline from the measured pace: floor, backoff, ceiling; the
-    // backoff runs on across the exchanges given up on a silent unit.
+    // One retry count, one deadline from the measured pace: floor, backoff, ceiling. Before
+    // a few answers measured the unit a reply is asked again after a fixed wait (a reply
+    // lost at start-up costs a moment, not a reply time-out). A silence thins the asks out
+    // a bounded number of steps only, across the exchanges given up on it, so the first
+    // live moment of a line that went dead is caught; a garbled frame ends no silence.
     OrunExchange x;
     for (int i = 0; i < OrunExchange::kPaceAfterReplies; ++i) {
         x.Begin("D", i, i * 100, true);
-        EXPECT_EQ(x.Due(100, 2500, 1.5), -1) << "no deadline before the pace is known";
+        EXPECT_EQ(x.Due(100, 2500, 1.5), i * 100 + OrunExchange::kUnmeasuredAskMs);
         x.End(Outcome::Answered, i * 100 + 10);
     }
     x.Begin("D", 99, 10000, true);
@@ -118,28 +121,32 @@ TEST(OrunExchange, EachReplyAnswersOnlyTheExchangeItCanBelongTo) {
         x.Retry(10000 + 1000 * r, true);
     }
     EXPECT_FALSE(x.RetriesLeft());
-    EXPECT_EQ(x.Due(100, 2500, 1.5), 10000 + 1000 * OrunExchange::kMaxRetries + static_cast<int64_t>(100 * std::pow(1.5, OrunExchange::kMaxRetries)));
-    // Given up on a silent unit: the next exchanges are asked ever more slowly up to the
-    // ceiling, until the unit is heard again (a garbled frame too).
+    const int64_t slowest = static_cast<int64_t>(100 * std::pow(1.5, OrunExchange::kMaxBackoffSteps));
+    EXPECT_EQ(x.Due(100, 2500, 1.5), 10000 + 1000 * OrunExchange::kMaxRetries + slowest);
     x.End(Outcome::Lost, 14000);
-    int64_t due = 0;
+    EXPECT_EQ(x.LostInRow(), 1);
     for (int n = 1; n <= 8; ++n) {
         x.Begin("M", 100 + n, 14000, true);
-        due = x.Due(100, 2500, 1.5) - 14000;
-        EXPECT_EQ(due, std::min<int64_t>(2500, static_cast<int64_t>(100 * std::pow(1.5, OrunExchange::kMaxRetries + n))));
+        EXPECT_EQ(x.Due(100, 2500, 1.5) - 14000, slowest) << "a silence is asked into at a steady pace";
         x.End(Outcome::Lost, 14000);
     }
-    EXPECT_EQ(due, 2500);
+    EXPECT_EQ(x.LostInRow(), 9);
     x.Begin("M", 200, 20000, true);
-    x.AnsweredUnread();
     x.Retry(20000, true);
-    EXPECT_EQ(x.Due(100, 2500, 1.5), 20000 + 150);
-    x.End(Outcome::Lost, 20000);
+    x.End(Outcome::Abandoned, 20000);
+    EXPECT_EQ(x.LostInRow(), 9) << "an exchange given up for a stop says nothing of the line";
+    EXPECT_EQ(x.LastSends(), 0);
     x.Begin("D", 201, 21000, true);
+    EXPECT_EQ(x.Judge(QStringLiteral("F1"), 202, 21005), Verdict::Stale);
+    EXPECT_EQ(x.Due(100, 2500, 1.5), 21000 + slowest) << "a frame that answers nothing ends no silence";
     EXPECT_EQ(x.Judge(QStringLiteral("D;1,2,3"), 202, 21010), Verdict::Answers);
     x.End(Outcome::Answered, 21010);
+    EXPECT_EQ(x.LostInRow(), 0);
+    EXPECT_EQ(x.LastHeard(), 1);
     x.Begin("M", 203, 22000, true);
-    EXPECT_EQ(x.Due(100, 2500, 1.5), 22000 + 100);
+    x.AnsweredUnread();
+    x.Retry(22000, true);
+    EXPECT_EQ(x.Due(100, 2500, 1.5), 22000 + 150) << "a garbled answer is the unit's: no silence";
 }
 
 namespace {

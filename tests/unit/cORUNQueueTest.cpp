@@ -329,12 +329,12 @@ TEST(cORUNQueue, AnExchangeGarbledOverAndOverIsGivenUpAndTheTimeOutResetsALineTh
     echo("@");
     EXPECT_EQ(log.commandText(), "F | F | F | D | D | D | D | M | @ | @");
 
-    // Given up like any other, the identification is still asked for again: without it no
-    // power goes out and no restart can be judged, however many other replies come good.
+    // Given up like any other, the identification is asked for again at once, ahead of
+    // what waits: nothing goes to the unit before it identified itself, and without it no
+    // power goes out and no restart can be judged.
     link.SendReadSensors();
     for (int i = 1; i < OrunExchange::kMaxRetries + 1; ++i) echo("@");
-    EXPECT_EQ(log.commandText(), "F | F | F | D | D | D | D | M | @ | @ | @ | @ | D");
-    ReplyRaw(link, "D");
+    EXPECT_EQ(log.commandText(), "F | F | F | D | D | D | D | M | @ | @ | @ | @ | @");
     EXPECT_EQ(link.Command(), "@");
     ReplyRaw(link, "ORUN 4.11");
     EXPECT_EQ(link.Version(), 411);
@@ -383,9 +383,19 @@ TEST(cORUNQueue, TheReadingsPaceIsTheirGapWhileTheUnitAnswersAndNeverTheGapAcros
         cORUN link;
         Identify(link);
         const QString reading = QStringLiteral("G;20000,49,20000,0,20000,0;;;;;;;;");
-        // The unit silent silentMs, then n other replies 90 ms apart, then the reading.
+        // The unit leaves a question unanswered for silentMs (asked again at its pace, and
+        // given up once its asks run out), then n other replies 90 ms apart, then the reading.
         const auto readingAfter = [&](int silentMs, int n) {
-            Clock::Advance(silentMs);
+            if (silentMs > 90) {
+                // The poll goes on asking meanwhile, which wakes the overdue check.
+                link.SendString(QStringLiteral("D"));
+                for (int t = 0; t < silentMs; t += 90) {
+                    Clock::Advance(std::min(90, silentMs - t));
+                    link.SendString(QStringLiteral("M"));
+                }
+            } else {
+                Clock::Advance(silentMs);
+            }
             for (int i = 0; i < n; ++i) {
                 Reply(link, QStringLiteral("D;1,2,3"));
                 Clock::Advance(90);
@@ -401,7 +411,7 @@ TEST(cORUNQueue, TheReadingsPaceIsTheirGapWhileTheUnitAnswersAndNeverTheGapAcros
             int silentMs;
             int otherReplies;
             bool measured;
-        } cases[] = {{2500, 0, false}, {2500, 5, false}, {4500, 3, false}, {90, 50, true}, {1800, 2, true}};
+        } cases[] = {{2500, 0, false}, {2500, 5, false}, {4500, 3, false}, {90, 50, true}, {1800, 2, false}, {200, 6, true}};
         for (const auto& c : cases) {
             SCOPED_TRACE(QStringLiteral("silent %1 ms, then %2 replies").arg(c.silentMs).arg(c.otherReplies).toStdString());
             readingAfter(90, 1);
@@ -414,7 +424,8 @@ TEST(cORUNQueue, TheReadingsPaceIsTheirGapWhileTheUnitAnswersAndNeverTheGapAcros
     }
     {
         // On a slow link (each reply 2.2 s after its command) a gap between replies past two
-        // seconds is the link's pace, no stall: readings 11 s apart are measured as such.
+        // seconds is the link's pace, no stall: readings 11 s apart are measured as such,
+        // once the late answer to the first exchange given up told the unit's pace.
         cORUN link;
         Identify(link);
         const auto slowReply = [&](const QString& text) {
