@@ -469,6 +469,11 @@ private:
     void NoteAcknowledged();
     // A command that sets the unit went on the wire.
     void NoteSettingSent(const QString& T);
+    // Which of the two power commands ("K" 0, "W" 1) T is, or -1.
+    static int ZeroSlot(const QString& T) { return T.startsWith(QLatin1Char('K')) ? 0 : T.startsWith(QLatin1Char('W')) ? 1 : -1; }
+    // The last power command of T's letter that went on the wire set every output it
+    // carries to 0 %.
+    bool ZerosSent(const QString& T) const { const int z = ZeroSlot(T); return z >= 0 && ZerosSent_[z]; }
     // A stop's zero powers wait for nothing: they go ahead of everything waiting (as the
     // exit's stop does), then what else sets the unit, then what only reads it, each in
     // its own order; a question on the wire is given up for them (the poll asks it again,
@@ -624,6 +629,8 @@ private:
     bool retrying_ = false;    // the open exchange goes out again
     int ExchangesLost_ = 0;
     int64_t AnswerAgeMs_ = 0;  // the answered exchange's first send to its answer
+    bool ZerosSent_[2] = {false, false};  // by ZeroSlot
+    bool ZeroAgain_ = false;  // the exchange on the wire sends zeros: asked for once
     QString Requeued_;         // the last lost setting asked again behind what waits
     int64_t LastPowerSend_ = 0;
     bool PowersGiven_ = false; // the program gave the unit its powers since the link last lapsed

@@ -39,7 +39,9 @@ void cORUN::setCommand(QString T) {
         if (CommStatus_ == 1) CheckOverdue();
         if (CommStatus_ == 1) {
             if (!AskedAlready(T)) QueuePut(T);
-            if (off && MayDrive()) ZeroPowersFirst();
+            // The first zeros of a stop go ahead of everything; sent again (their answers
+            // lost), they wait their turn, so the questions of the poll keep theirs.
+            if (off && MayDrive() && !ZerosSent(T)) ZeroPowersFirst();
             return;
         }
         PutOnWire(T, false);
@@ -55,11 +57,19 @@ void cORUN::PutOnWire(const QString& T, bool retry) {
     TraceCommand(T);
     const bool written = WriteFrame(T);
     Command_ = T;
+    if (!retry) ZeroAgain_ = false;
     // A power or setting that reached the wire may be what the unit now holds, answered or
     // not.
     if (written) {
         NotePowerSent(T);
         NoteSettingSent(T);
+        if (const int z = ZeroSlot(T); z >= 0) {
+            const bool off = PowersOff(T);
+            // Zeros are asked for once: while their answers stay out the powers' own pace
+            // sends them anew, and the questions waiting get their turns between.
+            if (!retry) ZeroAgain_ = off;
+            ZerosSent_[z] = off;
+        }
     }
     Response_.clear();
     const int64_t now = LineMs();

@@ -92,6 +92,10 @@ void cORUN::AskAgain() {
         // Asked for often enough: the exchange is lost, and the link goes on with the next
         // command (the reply time-out still runs from the last good reply).
         GiveUp(OrunExchange::Outcome::Lost);
+    } else if (ZeroAgain_ && PowerCommand(Exchange_.Command())) {
+        // Zeros: not asked for again here, the powers' own pace sends them anew, and the
+        // questions waiting behind them get their turn meanwhile.
+        GiveUp(OrunExchange::Outcome::Lost);
     } else if (HoldingPowers_ && PowerCommand(Exchange_.Command()) && !PowersOff(Exchange_.Command())) {
         // A unit that may have restarted gets no power until it is judged: the power waits,
         // and the next command (or a question) asks whether the unit is there.

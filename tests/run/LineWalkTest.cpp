@@ -170,4 +170,43 @@ TEST_F(LineStart, ASpoiledLineStartsPollingAtOnceAndAUnitAnsweringNothingIsGone)
         << "a unit answering nothing was not taken for gone within 10 s";
 }
 
+class LineStop : public ClockedStation {};
+
+// After a Stop the line loses every answer to a power command (the unit takes the zeros,
+// the station never hears so): the zeros are sent again at a steady pace, and the poll's
+// question for the inputs keeps its turn, at least once a second.
+TEST_F(LineStop, ZerosWhoseAnswersNeverComeStarveNoQuestion) {
+    MakeStation();
+    form->cmdFunc(0)->click();
+    ASSERT_TRUE(TicksUntil([] { return gApp->Phase() == PhaseCode::Deposit; }, 200));
+    ASSERT_TRUE(Ticks(20));
+    bool stopped = false;
+    int64_t lastInputs = -1, longestInputs = 0, lastZero = -1, longestZero = 0;
+    int zeros = 0;
+    QObject::connect(sim_.get(), &UnitSim::CommandReceived, [&](const QString& c) {
+        if (!stopped) return;
+        const int64_t now = TickMs();
+        if (c == QLatin1String("M")) {
+            if (lastInputs >= 0) longestInputs = std::max(longestInputs, now - lastInputs);
+            lastInputs = now;
+        }
+        if (c.startsWith(QLatin1Char('K'))) {
+            sim_->LoseNextReplies(1);
+            if (c.startsWith(QStringLiteral("K%1,").arg(OutputCode::ZeroVolts))) {
+                if (lastZero >= 0) longestZero = std::max(longestZero, now - lastZero);
+                lastZero = now, ++zeros;
+            }
+        }
+    });
+    stopped = true;
+    sim_->Model().inputs = 1 << kStopProcessInput;
+    ASSERT_TRUE(Ticks(10000 / kTickMs));
+    EXPECT_EQ(sim_->Model().powerCode[gApp->ChanOutput(0) < 0 ? 0 : gApp->ChanOutput(0)], OutputCode::ZeroVolts);
+    EXPECT_GT(zeros, 5) << "the unanswered zeros were not sent again";
+    EXPECT_LE(longestZero, 1000);
+    EXPECT_LE(longestInputs, 1000);
+    RecordProperty("inputs_gap_ms", std::to_string(longestInputs));
+    RecordProperty("zero_gap_ms", std::to_string(longestZero));
+}
+
 }  // namespace
