@@ -141,8 +141,8 @@ void OrunExchange::ForgetOwed() {
 }
 
 double OrunExchange::FirstAskMs(int floorMs, int ceilingMs) const {
-    // Until a few replies measured the unit, a reply is waited for as long as the slowest
-    // pace the link is built for allows; then a few times the unit's own usual time.
+    // A few times the unit's own usual time; until its pace is known, not less than a
+    // short fixed wait.
     const double measured = std::clamp(3.0 * pace_ + 50.0, double(floorMs), double(ceilingMs));
     return PaceKnown() ? measured : std::max(measured, double(kUnmeasuredAskMs));
 }
@@ -151,8 +151,8 @@ int64_t OrunExchange::Due(int floorMs, int ceilingMs, double backoff) const {
     if (!open_) return -1;
     // Each further ask of a silence waits longer, but never more than kMaxBackoffSteps
     // steps longer: a line that went dead for a while is still asked at a steady pace, so
-    // its first live moment is caught.
-    // Before the unit's pace is known (at start-up) every ask waits the same short while.
+    // its first live moment is caught. Before the unit's pace is known (at start-up) every
+    // ask waits the same short while.
     const int steps = PaceKnown() ? std::min(std::max(retries_, silentSends_ - 1), kMaxBackoffSteps) : 0;
     const double ms = std::min(FirstAskMs(floorMs, ceilingMs) * std::pow(backoff, steps), double(ceilingMs));
     return lastSent_ + static_cast<int64_t>(ms);

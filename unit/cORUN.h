@@ -436,6 +436,9 @@ private:
     void CheckOverdue();
     bool AsksAgain() const;
     void AskAgain();
+    // A reply is overdue: whether the unit restarted is to be judged, and after a silence
+    // that could hide a restart powers wait for the judgement.
+    void SuspectRestart();
     // The link lapsed (a reply time-out, an identification under way) after the unit had
     // identified itself: what it holds is not known until it does again.
     bool UnitUnknown() const { return Identified_ && (CommStatus_ == 2 || Version_ == 0); }

@@ -58,18 +58,7 @@ void cORUN::CheckOverdue() {
     else if (!AskTimer_->Enabled()) StartAskTimer(left);
 }
 
-void cORUN::AskAgain() {
-    // A link opened again has no exchange of its own on the wire to ask for.
-    if (CommStatus_ != 1 || !AsksAgain()) return;
-    if (Version_ <= 0) {
-        // The identification: asked again until its asks run out, then given up (and
-        // asked for afresh) like any exchange.
-        if (Exchange_.RetriesLeft()) Retry(Exchange_.Command());
-        else GiveUp(OrunExchange::Outcome::Lost);
-        const int64_t due = Exchange_.Due(OrunTiming::AskAgainFloorMs, OrunTiming::AskAgainCeilingMs, OrunTiming::AskAgainBackoff);
-        if (CommStatus_ == 1 && due >= 0) StartAskTimer(due - LineMs());
-        return;
-    }
+void cORUN::SuspectRestart() {
     const int64_t silent = LineMs() - std::max(LastAnswer_, Exchange_.FirstSent());
     if (!Suspect_) {
         Suspect_ = true;
@@ -88,6 +77,14 @@ void cORUN::AskAgain() {
         Queue_.Clear();
         for (const QString& c : rest) QueuePut(c);
     }
+}
+
+void cORUN::AskAgain() {
+    // A link opened again has no exchange of its own on the wire to ask for.
+    if (CommStatus_ != 1 || !AsksAgain()) return;
+    // Before the unit identified itself only the identification is on the wire: asked
+    // again like any exchange, with no restart to suspect yet.
+    if (Version_ > 0) SuspectRestart();
     if (!Exchange_.RetriesLeft()) {
         // Asked for often enough: the exchange is lost, and the link goes on with the next
         // command (the reply time-out still runs from the last good reply).
