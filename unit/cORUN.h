@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QHash>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -390,13 +391,17 @@ private:
     // The open exchange goes out again (a garbled, cut or overdue reply): T is the text it
     // is asked with.
     void Retry(const QString& T);
-    // The open exchange ends without its answer; a lost one's setting is asked again once,
-    // behind what waits, and the next command goes.
+    // The open exchange ends without its answer; what a lost one was to give the unit is
+    // asked again behind what waits (a setting until the unit acknowledges it, any other
+    // command once), and the next command goes.
     void GiveUp(OrunExchange::Outcome outcome);
     // False when no transport took the frame.
     bool WriteFrame(const QString& T);
     void QueuePut(const QString& T);
     bool QueueTake(QString& T);
+    // The next waiting command goes on the wire (it was given when it was queued); false
+    // when none waits.
+    bool SendWaiting();
     void QueueEmpty();
     int QueueWaiting() const;
     // ---- the queue at the unit's pace (cORUN_Pace.cpp) ----
@@ -472,6 +477,13 @@ private:
     void NoteAcknowledged();
     // A command that sets the unit went on the wire.
     void NoteSettingSent(const QString& T);
+    // The settings the program holds beside what the unit acknowledged: T is given (it is
+    // owed until its own answer comes), and each owed one that is neither on the wire nor
+    // waiting is queued again, at the end of every exchange, however often it was lost.
+    static QStringView SetsWhat(const QString& T);
+    static bool Reconciled(const QString& T);
+    void NoteSettingGiven(const QString& T);
+    void Reconcile();
     // Which of the two power commands ("K" 0, "W" 1) T is, or -1.
     static int ZeroSlot(const QString& T) { return T.startsWith(QLatin1Char('K')) ? 0 : T.startsWith(QLatin1Char('W')) ? 1 : -1; }
     // The last power command of T's letter that went on the wire set every output it
@@ -634,7 +646,8 @@ private:
     int64_t AnswerAgeMs_ = 0;  // the answered exchange's first send to its answer
     bool ZerosSent_[2] = {false, false};  // by ZeroSlot
     bool ZeroAgain_ = false;  // the exchange on the wire sends zeros: asked for once
-    QString Requeued_;         // the last lost setting asked again behind what waits
+    QString Requeued_;         // the last lost command (no setting) asked again behind what waits
+    bool fromQueue_ = false;   // the command setCommand takes next comes from the queue
     int64_t LastPowerSend_ = 0;
     bool PowersGiven_ = false; // the program gave the unit its powers since the link last lapsed
     double ReadingGap_ = 0.0;  // s between reading replies
@@ -688,6 +701,10 @@ private:
     BoundedArray<double, 0, 7> ClimbRate_;
     int64_t ClimbStart_ = -1;     // the restart the outputs climb from, -1 none
     QHash<QString, QString> Acked_;
+    // What the program gave of each setting (SetsWhat) that the unit has not acknowledged
+    // since: kept across lapses and restarts, sent until it is answered. Sorted, so the
+    // owed settings go in one order every time.
+    QMap<QString, QString> Owed_;
 
     // unit model
     int32_t Version_ = 0;

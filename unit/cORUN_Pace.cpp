@@ -20,33 +20,6 @@ constexpr char16_t kLetters[3] = {u'D', u'M', u'F'};
 
 bool ReadingRequest(const QString& T) { return T == QLatin1String("G") || T == QLatin1String("g"); }
 
-// What a command sets on the unit, for the commands that set a whole value of it: the
-// powers ("K", "W"), the relay word ("N"), the emission set points ("V"), the hand control
-// ("U"), one channel's detector volts, period or filter ("H", "B", "O" and the channel),
-// one sensor's emission ("S" and the sensor). Empty for every other command: the
-// identification, the channel request, the calibration steps (their replies drive the
-// calibration), a report asked for, free text.
-QStringView SetsWhat(const QString& T) {
-    if (T.isEmpty()) return {};
-    switch (T.at(0).unicode()) {
-    case 'K':
-    case 'W':
-    case 'N':
-    case 'V':
-    case 'U': return QStringView(T).first(1);
-    case 'H':
-    case 'B':
-    case 'O': {
-        const qsizetype comma = T.indexOf(QLatin1Char(','));
-        return comma > 1 ? QStringView(T).first(comma) : QStringView();
-    }
-    case 'S': {
-        const qsizetype semicolon = T.indexOf(QLatin1Char(';'));
-        return semicolon > 1 ? QStringView(T).first(semicolon) : QStringView();
-    }
-    default: return {};
-    }
-}
 }  // namespace
 
 bool cORUN::ReadsOnly(const QString& T) { return PollQuestion(T) >= 0 || ReadingRequest(T); }
@@ -104,62 +77,7 @@ void cORUN::ZeroPowersFirst() {
     AskTimer_->setEnabled(false);
     EndExchange(OrunExchange::Outcome::Abandoned);
     CommStatus_ = 0;
-    if (QueueTake(w)) setCommand(w);
-}
-
-QString* cORUN::LastWaitingOfKind(const QString& T) {
-    const QStringView what = SetsWhat(T);
-    if (what.isEmpty()) return nullptr;
-    QString* last = nullptr;
-    Queue_.ForEachWaiting([&](QString& w) {
-        if (SetsWhat(w) == what) last = &w;
-    });
-    return last;
-}
-
-bool cORUN::RepeatsAcknowledged(const QString& T) const {
-    // Only what the program gives again at its own pace (the powers every control tick,
-    // the relay word and detector volts every few seconds) yields; a setting given once
-    // (a period, a filter, emission) always goes.
-    if (T.isEmpty() || (T.at(0) != u'K' && T.at(0) != u'W' && T.at(0) != u'N' && T.at(0) != u'H')) return false;
-    const QStringView what = SetsWhat(T);
-    if (what.isEmpty()) return false;
-    const auto acked = Acked_.constFind(what.toString());
-    if (acked == Acked_.constEnd() || *acked != T) return false;
-    // A different value of the kind on its way needs T after it.
-    if (CommStatus_ == 1 && SetsWhat(Command_) == what && Command_ != T) return false;
-    bool other = false;
-    Queue_.ForEachWaiting([&](const QString& w) { other = other || (SetsWhat(w) == what && w != T); });
-    return !other;
-}
-
-void cORUN::NoteSettingSent(const QString& T) {
-    // Until its reply comes the unit holds either value: what it acknowledged before is no
-    // longer known to be what it holds, and a command giving that value again must go.
-    const QStringView what = SetsWhat(T);
-    if (what.isEmpty()) return;
-    const auto acked = Acked_.find(what.toString());
-    if (acked != Acked_.end() && *acked != T) Acked_.erase(acked);
-}
-
-void cORUN::NoteAcknowledged() {
-    // Called with the good reply to Command_ in hand.
-    const QStringView what = SetsWhat(Command_);
-    if (what.isEmpty()) return;
-    Acked_.insert(what.toString(), Command_);
-    // A channel's period taken: one more reading may have been measured at the old one.
-    // The readings report half the period in ms; the unit keeps the command's value times
-    // two (firmware before 2.00) or three.
-    if (Command_.startsWith(QLatin1Char('B'))) {
-        const QStringList fields = Command_.mid(1).split(QLatin1Char(','));
-        bool chOk = false, valueOk = false;
-        const int ch = fields.value(0).toInt(&chOk) - 1;
-        const int value = fields.value(1).toInt(&valueOk);
-        if (chOk && PeriodSettle_.inRange(ch)) {
-            PeriodSettle_(ch) = std::min(PeriodSettle_(ch), 1);
-            PeriodTaken_(ch) = valueOk && value > 0 ? (Version_ < 200 ? value : value * 3 / 2) : -1;
-        }
-    }
+    SendWaiting();
 }
 
 void cORUN::ForgetQuestions(bool keepOnWire) {

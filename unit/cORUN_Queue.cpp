@@ -16,6 +16,9 @@ bool StopLetter(QChar c) { return c == u'K' || c == u'W' || c == u'N' || c == u'
 }  // namespace
 
 void cORUN::setCommand(QString T) {
+    // A command taken from the queue was given when it was queued.
+    const bool given = !fromQueue_;
+    fromQueue_ = false;
     try {
         if (!Enabled_) {
             // A disabled link sends nothing, but its timer runs, so it reports time-outs.
@@ -34,7 +37,11 @@ void cORUN::setCommand(QString T) {
         }
         // On a slow link a command that only repeats what the unit acknowledged yields its
         // turn to the questions and to real changes.
-        if (SlowLink_ && !Terminating_ && !retrying_ && RepeatsAcknowledged(T)) return;
+        if (SlowLink_ && !Terminating_ && !retrying_ && RepeatsAcknowledged(T)) {
+            if (given) Owed_.remove(SetsWhat(T).toString());
+            return;
+        }
+        if (given) NoteSettingGiven(T);
         ORUNTimer_->setEnabled(true);
         if (CommStatus_ == 1) CheckOverdue();
         if (CommStatus_ == 1) {
@@ -113,10 +120,11 @@ void cORUN::GiveUp(OrunExchange::Outcome outcome) {
         ORUNTimer_Timer();
         return;
     }
-    // What the unit was to be given is asked for again once, behind what waits: a power
-    // is given again by the powers' own pace, a question by the next poll. The
-    // identification is asked for until it is answered: nothing the unit holds can be
-    // judged, and no power goes out, before it is.
+    // What the unit was to be given is asked for again behind what waits: a setting until
+    // the unit acknowledges it, any other command once; a power is given again by the
+    // powers' own pace, a question by the next poll. The identification is asked for until
+    // it is answered: nothing the unit holds can be judged, and no power goes out, before
+    // it is.
     if (lost == QLatin1String("@")) {
         // Asked again ahead of what waits: nothing goes to a unit before it identified
         // itself, so that what it holds can be judged first.
@@ -125,12 +133,12 @@ void cORUN::GiveUp(OrunExchange::Outcome outcome) {
             return;
         }
     } else if (!Terminating_ && !ReadsOnly(lost) && !lost.startsWith(QLatin1Char('K')) && !lost.startsWith(QLatin1Char('W')) &&
-               lost != Requeued_ && !LastWaitingOfKind(lost)) {
+               !Reconciled(lost) && lost != Requeued_ && !LastWaitingOfKind(lost)) {
         Requeued_ = lost;
         QueuePut(lost);
     }
-    QString next;
-    if (QueueTake(next)) setCommand(next);
+    Reconcile();
+    SendWaiting();
     FollowPowers();
 }
 
@@ -142,6 +150,14 @@ void cORUN::QueuePut(const QString& T) {
 }
 
 bool cORUN::QueueTake(QString& T) { return Queue_.Dequeue(T); }
+
+bool cORUN::SendWaiting() {
+    QString T;
+    if (!QueueTake(T)) return false;
+    fromQueue_ = true;
+    setCommand(T);
+    return true;
+}
 
 void cORUN::QueueEmpty() {
     Queue_.Clear();
@@ -196,8 +212,8 @@ void cORUN::DoResponse(QString R) {
             // command still goes out and the reply still reaches its listeners.
             ReportError("cORUN_ProcessResponse");
         }
-        QString next;
-        if (CommStatus_ == 0 && QueueTake(next)) setCommand(next);
+        Reconcile();
+        if (CommStatus_ == 0) SendWaiting();
         FollowPowers();
         emit ORUNResponse(R);
     } catch (...) {
@@ -335,7 +351,7 @@ void cORUN::PutStopFirst(bool relays) {
     // is the given-up exchange's, never the stop's.
     EndExchange(OrunExchange::Outcome::Abandoned);
     CommStatus_ = 0;
-    if (QueueTake(T)) setCommand(T);
+    SendWaiting();
 }
 
 void cORUN::ResendStop() {

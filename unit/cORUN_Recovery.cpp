@@ -99,9 +99,7 @@ void cORUN::AskAgain() {
         PowersHeldBack_ = true;
         EndExchange(OrunExchange::Outcome::Abandoned);
         CommStatus_ = 0;
-        QString T;
-        if (!QueueTake(T)) T = QStringLiteral("F");
-        setCommand(T);
+        if (!SendWaiting()) setCommand(QStringLiteral("F"));
     } else {
         Retry(Exchange_.Command());
     }

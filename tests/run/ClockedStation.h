@@ -13,6 +13,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QStringList>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -138,6 +140,31 @@ protected:
     // A power read back from the output's whole-number code may lie up to one code above
     // the power asked for.
     static constexpr double kCodeStep = 100.0 / OutputCode::Span;
+
+    // The settings the unit holds that differ from what the station holds, one text each
+    // (empty when it holds them all): the relay word, each sensor's emission and set point,
+    // the detector volts of each active channel, the measurement period of the station's
+    // channels, the hand control,
+    // and the filters given.
+    QStringList UnitDiffers(const std::vector<int>& filters = {}) const {
+        const UnitModel& unit = sim_->Model();
+        QStringList differs;
+        if ((unit.relays & 0xFFF) != (gORUN->RelayReg() & 0xFFF)) differs << QStringLiteral("relays");
+        for (int s = 0; s <= 3; ++s) {
+            if (unit.emission[s] != (gORUN->EmissionOn(s) > 0)) differs << QStringLiteral("emission %1").arg(s + 1);
+            if (std::abs(unit.setPoint[s] - gORUN->EmissionSetPt(s)) > 0.005) differs << QStringLiteral("set point %1").arg(s + 1);
+        }
+        for (int ch = 0; ch <= 7; ++ch) {
+            if (!gORUN->ChanActive(ch)) continue;
+            if (unit.pmtVolts[ch] != gORUN->PMTVolts(ch)) differs << QStringLiteral("volts %1").arg(ch + 1);
+            // Only the channels the station uses are given a period.
+            if (ch <= 1 && unit.periodMs[ch] != gORUN->ChanUpdate(ch) / 3 * 3) differs << QStringLiteral("period %1").arg(ch + 1);
+        }
+        if (unit.handOutput != gORUN->HandCtrlOutput() + 1) differs << QStringLiteral("hand control");
+        for (int n : filters)
+            if (unit.filters[n] != gORUN->Filter(n)) differs << QStringLiteral("filter %1").arg(n);
+        return differs;
+    }
 
     std::unique_ptr<UnitSim> sim_;
     std::vector<Clock::ScheduleId> scheduled_;

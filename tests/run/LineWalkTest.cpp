@@ -1,9 +1,11 @@
 // A line that changes under a deposition: seeded walks through a line that turns slow,
 // goes dead for moments or for many seconds while the unit keeps its state, answers under
 // another command's letter or spoils a share of its replies, with a supply dip now and
-// then. At every tick, judged by what the emulated unit holds: no output goes to 0 and back
-// and no restart sequence goes out unless the unit's supply dipped; at the end a held Stop
-// Process reaches the unit within the bound of the line it then has. A start-up on a
+// then, while the station gives the unit settings. At every tick, judged by what the
+// emulated unit holds: no output goes to 0 and back and no restart sequence goes out unless
+// the unit's supply dipped; at the end a held Stop Process reaches the unit within the
+// bound of the line it then has, and on a sound line the unit holds every setting the
+// station holds. A start-up on a
 // spoiled line reaches its first reading poll within 3 s without a COMM ERROR, and a unit
 // answering only under other letters is taken for gone.
 #include "ClockedStation.h"
@@ -47,7 +49,9 @@ enum class Line { Sound, Slow, DeadMoments, DeadSpan, WrongLetter, Spoiled, Dip,
 TEST_P(LineWalk, NoOutputDropsWhileTheUnitKeepsItsStateAndAStopAlwaysReachesIt) {
     const char* stepsText = std::getenv("ORUN_LINE_WALK_STEPS");
     const int steps = stepsText ? std::max(1, std::atoi(stepsText)) : 8;
-    const uint32_t seed = static_cast<uint32_t>(GetParam());
+    // ORUN_LINE_WALK_SEED_BASE moves the six seeds, for longer searches by hand.
+    const char* baseText = std::getenv("ORUN_LINE_WALK_SEED_BASE");
+    const uint32_t seed = static_cast<uint32_t>(GetParam() + (baseText ? std::max(0, std::atoi(baseText)) : 0));
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 draw(seed);
     const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(draw); };
@@ -59,6 +63,17 @@ TEST_P(LineWalk, NoOutputDropsWhileTheUnitKeepsItsStateAndAStopAlwaysReachesIt) 
     ASSERT_TRUE(Ticks(20));
     const int o = gApp->ChanOutput(0);
     ASSERT_GT(Held(o), 0.0);
+
+    // Settings the station gives meanwhile, drawn apart from the line's steps: at the end,
+    // on a sound line, the unit holds every one of them.
+    std::mt19937 gives(seed ^ 0x5e77u);
+    const auto give = [&] {
+        const bool setPoint = std::uniform_int_distribution<int>(0, 1)(gives) == 0;
+        const int which = std::uniform_int_distribution<int>(0, 3)(gives);
+        const int value = std::uniform_int_distribution<int>(0, 9)(gives);
+        if (setPoint) gORUN->setEmissionSetPt(which, 2.0 + value * 0.75);
+        else gORUN->setEmissionOn(which == 1 ? 2 : which, value % 2);
+    };
 
     QStringList walk;
     bool dipped = false;  // a real restart: the climb from 0 is what it must do
@@ -107,6 +122,7 @@ TEST_P(LineWalk, NoOutputDropsWhileTheUnitKeepsItsStateAndAStopAlwaysReachesIt) 
         case Line::kCount: break;
         }
         for (int t = 0; t < forMs / kTickMs && gApp->Phase() == PhaseCode::Deposit; ++t) {
+            if (t % 20 == 5) give();
             ASSERT_TRUE(Ticks(1));
             if (Held(o) <= 0.0) fell = true;
             else if (fell && !dipped) ++pulses, fell = false;
@@ -116,10 +132,18 @@ TEST_P(LineWalk, NoOutputDropsWhileTheUnitKeepsItsStateAndAStopAlwaysReachesIt) 
         if (!dipped) ASSERT_EQ(bursts_, 0) << "the restart sequence went out to a unit that never restarted";
     }
     SCOPED_TRACE(walk.join(QStringLiteral(", ")).toStdString());
+    const auto settingsHeld = [&] {
+        sim_->ClearFaultShares();
+        sim_->setDeadShare(0.0, 500, 2000, seed);
+        sim_->setReplyDelay(0);
+        EXPECT_TRUE(TicksUntil([&] { return UnitDiffers().isEmpty(); }, 10000 / kTickMs))
+            << "on a sound line the unit still differs from the station: " << UnitDiffers().join(QStringLiteral(", ")).toStdString();
+    };
     // A run the station stopped for its link says why; one that deposits on stops at the
     // operator's input within the bound of the line it has.
     if (gApp->Phase() != PhaseCode::Deposit) {
         EXPECT_FALSE(boxes.prompts().isEmpty()) << "the run left DEPOSIT without a word";
+        settingsHeld();
         return;
     }
     sim_->setDeadShare(0.0, 500, 2000, seed);
@@ -128,6 +152,7 @@ TEST_P(LineWalk, NoOutputDropsWhileTheUnitKeepsItsStateAndAStopAlwaysReachesIt) 
     EXPECT_TRUE(TicksUntil([&] { return StopActed(); }, 10000 / kTickMs)) << "no stop within 10 s";
     RecordProperty("walk", walk.join(QStringLiteral(", ")).toStdString());
     RecordProperty("stop_ms", std::to_string(TickMs() - raised));
+    settingsHeld();
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LineWalk, ::testing::Range(0, 6));
@@ -166,8 +191,9 @@ TEST_F(LineStart, ASpoiledLineStartsPollingAtOnceAndAUnitAnsweringNothingIsGone)
     sim_->setReplyDelay(400);
     ASSERT_TRUE(Ticks(40));
     sim_->setFaultShare(Fault::WrongLetter, 1.0, 7);
-    EXPECT_TRUE(TicksUntil([&] { return form->lblStatus->text() == QLatin1String("COMM ERROR"); }, 10000 / kTickMs + 2))
-        << "a unit answering nothing was not taken for gone within 10 s";
+    // Gone 10 s after its last answer, which may still be on its way (0.4 s) as it turns.
+    EXPECT_TRUE(TicksUntil([&] { return form->lblStatus->text() == QLatin1String("COMM ERROR"); }, (10000 + 400) / kTickMs + 2))
+        << "a unit answering nothing was not taken for gone within 10 s of its last answer";
 }
 
 class LineStop : public ClockedStation {};

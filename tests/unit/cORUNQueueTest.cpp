@@ -153,6 +153,36 @@ TEST(cORUNQueue, NothingWaitsTwiceSoEveryQuestionComesRoundAtAnyPace) {
                                            "F", "S1;1", "S2;1", "S3;1"}));
 }
 
+// A setting is owed until the answer to its newest value comes: an older value answered
+// or on the wire when the link is opened again (and what waited is dropped) leaves the
+// newest one to go once the unit has identified itself, and nothing older after it.
+TEST(cORUNQueue, TheNewestValueOfASettingIsOwedUntilItsOwnAnswerComes) {
+    cORUN link;
+    Identify(link);
+    LinkLog log(link);
+    link.SendReadSensors();    // on the wire
+    link.SendString("O3,4");   // waits
+    link.SendString("O5,1");
+    link.SendString("O3,6");   // waits behind the older value
+    link.SendString("O5,2");
+    Reply(link, "D");
+    ASSERT_EQ(link.Command(), "O3,4");
+    Reply(link, "O");          // the older filter 3 answered
+    ASSERT_EQ(link.Command(), "O5,1");
+    link.SendGetVersion();     // opened again with filter 5's older value on the wire
+    log.clear();
+    Reply(link, "ORUN 4.11");
+    AnswerAll(link);
+    const QStringList sent = log.commands();
+    EXPECT_TRUE(sent.contains("O3,6") && sent.contains("O5,2")) << log.commandText();
+    EXPECT_FALSE(sent.contains("O3,4") || sent.contains("O5,1")) << log.commandText();
+    // Both answered now: nothing more is owed.
+    log.clear();
+    link.SendReadSensors();
+    AnswerAll(link);
+    EXPECT_EQ(log.commandText(), "D");
+}
+
 TEST(cORUNQueue, ASilentUnitNeverMakesAFullQueueReadAsEmpty) {
     cORUN link;
     link.setEnabled(true);

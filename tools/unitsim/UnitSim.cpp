@@ -370,6 +370,11 @@ void UnitSim::Serve(Link& link, const char* data, qint64 count) {
         if (!link.rx.CheckOk()) continue;
         const QByteArrayView text = link.rx.Text();
         const QString command = QString::fromLatin1(text.data(), text.size());
+        if (eatLeft_ > 0 && command.startsWith(eatPrefix_)) {
+            --eatLeft_;
+            ++commandsEaten_;
+            continue;
+        }
         commands_ << command;
         QString reply = model_.Answer(command);
         emit CommandReceived(command);

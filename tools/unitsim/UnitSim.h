@@ -158,9 +158,17 @@ public:
     void setDeadShare(double shareOfTime, int minMs, int maxMs, uint32_t seed);
     double DeadShare() const { return deadShare_; }
     // Spans of a dead line begun so far (DeadFor while dead begins none), and command
-    // frames they lost.
+    // frames they lost (and those EatNextCommands lost).
     int64_t DeadSpans() const { return deadSpans_; }
     int64_t CommandsEaten() const { return commandsEaten_; }
+    // The next n sound command frames whose text starts with prefix are lost on the line
+    // before they reach the unit: it keeps what it holds and answers nothing. A new call
+    // replaces the last one's count.
+    void EatNextCommands(const QString& prefix, int n) {
+        eatPrefix_ = prefix;
+        eatLeft_ = n > 0 ? n : 0;
+    }
+    int CommandsToEat() const { return eatLeft_; }
 
     // The reply delay turns to delayMs at atMs after this call, for each step; the steps
     // of an earlier call not come yet are dropped. setReplyDelay still acts at once.
@@ -259,6 +267,8 @@ private:
     uint64_t deadSchedule_ = 0;  // bumped by each setDeadShare: an older chain ends
     int64_t deadSpans_ = 0;
     int64_t commandsEaten_ = 0;
+    QString eatPrefix_;
+    int eatLeft_ = 0;
     uint64_t delaySchedule_ = 0;  // bumped by each setDelaySteps
     int delayStepsTaken_ = 0;
     std::vector<Clock::ScheduleId> scheduled_;

@@ -1,0 +1,135 @@
+// What the program holds of each setting of the unit beside what the unit acknowledged.
+// A setting is one whole value a command sets (the relay word, the emission set points,
+// one channel's detector volts, period or filter, one sensor's emission, the hand
+// control). What the unit acknowledged lets a repeat of it yield its turn on a slow link;
+// what the program gave and the unit has not acknowledged is owed, and is queued again at
+// the end of every exchange until its own answer comes, however often the line loses it:
+// a set point the line ate is never left with the station showing one value and the unit
+// holding another. The powers have their own pace (FollowPowers) and are not owed here.
+#include "unit/cORUN.h"
+
+#include "unit/ExitRule.h"
+
+#include <algorithm>
+
+// What a command sets on the unit, for the commands that set a whole value of it: the
+// powers ("K", "W"), the relay word ("N"), the emission set points ("V"), the hand control
+// ("U"), one channel's detector volts, period or filter ("H", "B", "O" and the channel),
+// one sensor's emission ("S" and the sensor). Empty for every other command: the
+// identification, the channel request, the calibration steps (their replies drive the
+// calibration), a report asked for, free text.
+QStringView cORUN::SetsWhat(const QString& T) {
+    if (T.isEmpty()) return {};
+    switch (T.at(0).unicode()) {
+    case 'K':
+    case 'W':
+    case 'N':
+    case 'V':
+    case 'U': return QStringView(T).first(1);
+    case 'H':
+    case 'B':
+    case 'O': {
+        const qsizetype comma = T.indexOf(QLatin1Char(','));
+        return comma > 1 ? QStringView(T).first(comma) : QStringView();
+    }
+    case 'S': {
+        const qsizetype semicolon = T.indexOf(QLatin1Char(';'));
+        return semicolon > 1 ? QStringView(T).first(semicolon) : QStringView();
+    }
+    default: return {};
+    }
+}
+
+QString* cORUN::LastWaitingOfKind(const QString& T) {
+    const QStringView what = SetsWhat(T);
+    if (what.isEmpty()) return nullptr;
+    QString* last = nullptr;
+    Queue_.ForEachWaiting([&](QString& w) {
+        if (SetsWhat(w) == what) last = &w;
+    });
+    return last;
+}
+
+bool cORUN::RepeatsAcknowledged(const QString& T) const {
+    // Only what the program gives again at its own pace (the powers every control tick,
+    // the relay word and detector volts every few seconds) yields; a setting given once
+    // (a period, a filter, emission) always goes.
+    if (T.isEmpty() || (T.at(0) != u'K' && T.at(0) != u'W' && T.at(0) != u'N' && T.at(0) != u'H')) return false;
+    const QStringView what = SetsWhat(T);
+    if (what.isEmpty()) return false;
+    const auto acked = Acked_.constFind(what.toString());
+    if (acked == Acked_.constEnd() || *acked != T) return false;
+    // A different value of the kind on its way needs T after it.
+    if (CommStatus_ == 1 && SetsWhat(Command_) == what && Command_ != T) return false;
+    bool other = false;
+    Queue_.ForEachWaiting([&](const QString& w) { other = other || (SetsWhat(w) == what && w != T); });
+    return !other;
+}
+
+void cORUN::NoteSettingSent(const QString& T) {
+    // Until its reply comes the unit holds either value: what it acknowledged before is no
+    // longer known to be what it holds, and a command giving that value again must go.
+    const QStringView what = SetsWhat(T);
+    if (what.isEmpty()) return;
+    const auto acked = Acked_.find(what.toString());
+    if (acked != Acked_.end() && *acked != T) Acked_.erase(acked);
+}
+
+void cORUN::NoteAcknowledged() {
+    // Called with the good reply to Command_ in hand.
+    const QStringView what = SetsWhat(Command_);
+    if (what.isEmpty()) return;
+    Acked_.insert(what.toString(), Command_);
+    // Owed no more once its own value is answered: an older value of the setting answered
+    // late leaves the newer one owed.
+    if (const auto owed = Owed_.find(what.toString()); owed != Owed_.end() && *owed == Command_) Owed_.erase(owed);
+    // A channel's period taken: one more reading may have been measured at the old one.
+    // The readings report half the period in ms; the unit keeps the command's value times
+    // two (firmware before 2.00) or three.
+    if (Command_.startsWith(QLatin1Char('B'))) {
+        const QStringList fields = Command_.mid(1).split(QLatin1Char(','));
+        bool chOk = false, valueOk = false;
+        const int ch = fields.value(0).toInt(&chOk) - 1;
+        const int value = fields.value(1).toInt(&valueOk);
+        if (chOk && PeriodSettle_.inRange(ch)) {
+            PeriodSettle_(ch) = std::min(PeriodSettle_(ch), 1);
+            PeriodTaken_(ch) = valueOk && value > 0 ? (Version_ < 200 ? value : value * 3 / 2) : -1;
+        }
+    }
+}
+
+
+bool cORUN::Reconciled(const QString& T) {
+    if (SetsWhat(T).isEmpty() || T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W'))) return false;
+    // A detector's calibration value goes as "H" too, but is a one-time write the service
+    // window reads back, not the volts the channel holds.
+    if (T.startsWith(QLatin1Char('H'))) {
+        bool ok = false;
+        const int value = T.mid(T.indexOf(QLatin1Char(',')) + 1).toInt(&ok);
+        return ok && value <= OutputCode::PmtCalThreshold;
+    }
+    return true;
+}
+
+void cORUN::NoteSettingGiven(const QString& T) {
+    if (Reconciled(T)) Owed_.insert(SetsWhat(T).toString(), T);
+}
+
+void cORUN::Reconcile() {
+    // Nothing is owed to a unit that has not identified itself, nor at the end, when the
+    // stop is all it is to get (and is sent until taken).
+    if (Owed_.isEmpty() || Terminating_ || !Enabled_ || Version_ <= 0 || CommStatus_ == 2) return;
+    const QStringView onWire = CommStatus_ == 1 ? SetsWhat(Command_) : QStringView();
+    for (auto it = Owed_.cbegin(); it != Owed_.cend(); ++it) {
+        const QString& T = it.value();
+        if (!onWire.isEmpty() && onWire == it.key()) continue;
+        if (LastWaitingOfKind(T)) continue;
+        const QChar letter = T.at(0);
+        // While an identified unit is judged by its periods, none is given.
+        if (letter == u'B' && JudgingIdentified_) continue;
+        // What switches something on asks the exit's rule again, as when it was given.
+        if (letter == u'S' && !T.endsWith(QLatin1String(";0")) && !ExitRule::Allows(ExitRule::Act::Emission, Terminating_)) continue;
+        if (letter == u'U' && !T.startsWith(QLatin1String("U0,")) && !ExitRule::Allows(ExitRule::Act::HandControl, Terminating_)) continue;
+        QueuePut(T);
+    }
+}
