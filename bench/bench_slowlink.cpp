@@ -28,6 +28,9 @@
 // and how long that took. All along, a remote client asks for channel 1's power
 // ("@QM;11") every 100 ms: how often what it was told lay further than 1 % from what output
 // 1 holds, above it or below it, and how often it was told 0.00 while the unit held more.
+// Last, on a sound line, a client sets sensor 1's emission set point and switches it on,
+// while the line eats each command 8 times in a row: how soon after the 8th loss the unit
+// holds it.
 // Run by hand:
 //     build/bench/bench_slowlink [--delay MS] [--seconds N] [--lose PERCENT] [--garble PERCENT]
 //                                [--cut PERCENT] [--alter PERCENT] [--dup PERCENT]
@@ -45,10 +48,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -277,10 +282,40 @@ int main(int argc, char** argv) {
     sim.ClearFaultShares();
     sim.setDeadShare(0.0, 1, 1, seed);
     sim.setDelaySteps({});
+
+    // Settings a client gives while the line eats each 8 times in a row (sound otherwise).
+    // The program serves one client at a time: the asker's link is let go first.
+    QTcpSocket setter;
+    const bool setterOn = WaitFor([&] {
+        if (setter.state() == QAbstractSocket::UnconnectedState) setter.connectToHost(QHostAddress::LocalHost, remotePort);
+        return setter.state() == QAbstractSocket::ConnectedState;
+    }, 10000);
+    const struct {
+        const char* what;
+        const char* request;
+        const char* prefix;
+        std::function<bool()> held;
+    } settings[] = {{"set point 1 at 7.5 mA", "@US;11;7.5;00\r", "V", [&] { return std::abs(unit.setPoint[0] - 7.5) < 0.005; }},
+                    {"sensor 1 switched on", "@US;02;00\r", "S1;", [&] { return unit.emission[0]; }}};
+    bool allHeld = setterOn;
+    for (const auto& setting : settings) {
+        if (!setterOn) break;
+        sim.EatNextCommands(QString::fromLatin1(setting.prefix), 8);
+        setter.write(setting.request);
+        setter.flush();
+        const bool eaten = WaitFor([&] { return sim.CommandsToEat() == 0; }, 30000);
+        clock.restart();
+        const bool held = WaitFor(setting.held, 10000);
+        allHeld = allHeld && held;
+        std::printf("%s, its command eaten 8 times in a row: %s", setting.what, eaten ? "eaten" : "NOT SENT 8 TIMES");
+        if (held) std::printf(", the unit held it %.0f ms after the 8th was lost\n", clock.nsecsElapsed() * 1e-6);
+        else std::printf(", the unit DID NOT HOLD IT within 10 s\n");
+    }
+    if (!setterOn) std::printf("settings: the remote-control port takes no client again\n");
     program.terminate();
     if (!WaitFor([&] { return program.state() == QProcess::NotRunning; }, 30000)) {
         program.kill();
         program.waitForFinished(5000);
     }
-    return stopped ? 0 : 1;
+    return stopped && allHeld ? 0 : 1;
 }
