@@ -498,6 +498,9 @@ private:
     void ZeroPowersFirst();
     // The last waiting command that sets what T sets, or null.
     QString* LastWaitingOfKind(const QString& T);
+    // T goes on the wire ahead of what waits: the waiting values of the setting it gives
+    // are older and go no more.
+    void DropWaitingOfKind(const QString& T);
     // After an identification: the present relay word, powers, emission set points and
     // hand-control output go to the unit again (the channels' periods and PMT volts follow
     // the channel reply).

@@ -51,6 +51,9 @@ void cORUN::setCommand(QString T) {
             if (off && MayDrive() && !ZerosSent(T)) ZeroPowersFirst();
             return;
         }
+        // Given between two exchanges (by a reply's handler) it goes ahead of what waits:
+        // an older value of the same setting waiting would reach the unit after it.
+        if (given) DropWaitingOfKind(T);
         PutOnWire(T, false);
     } catch (...) {
         ReportError("cORUN_Command");

@@ -50,6 +50,16 @@ QString* cORUN::LastWaitingOfKind(const QString& T) {
     return last;
 }
 
+void cORUN::DropWaitingOfKind(const QString& T) {
+    if (!LastWaitingOfKind(T)) return;
+    const QStringView what = SetsWhat(T);
+    QStringList rest;
+    QString w;
+    while (QueueTake(w))
+        if (SetsWhat(w) != what) rest << w;
+    for (const QString& c : rest) QueuePut(c);
+}
+
 bool cORUN::RepeatsAcknowledged(const QString& T) const {
     // Only what the program gives again at its own pace (the powers every control tick,
     // the relay word and detector volts every few seconds) yields; a setting given once

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -181,6 +182,21 @@ TEST(cORUNQueue, TheNewestValueOfASettingIsOwedUntilItsOwnAnswerComes) {
     link.SendReadSensors();
     AnswerAll(link);
     EXPECT_EQ(log.commandText(), "D");
+
+    // A value given by a reply's handler, between two exchanges, goes ahead of what waits:
+    // the older value of its setting waiting goes no more, so it never follows the newer.
+    bool given = false;
+    const QMetaObject::Connection handler = QObject::connect(&link, &cORUN::ORUNError, [&](int type, int) {
+        if (type >= 20 && type <= 27 && !given) link.SendString("O3,8"), given = true;
+    });
+    Reply(link, "A1,1");       // both channels active
+    link.SendReadChannels();   // on the wire
+    link.SendString("O3,7");   // waits
+    log.clear();
+    Reply(link, "A0,0");       // channels inactive: the handler gives filter 3 anew
+    AnswerAll(link);
+    QObject::disconnect(handler);
+    EXPECT_EQ(log.commands().filter(QRegularExpression("^O3,")), QStringList({"O3,8"})) << log.text();
 }
 
 TEST(cORUNQueue, ASilentUnitNeverMakesAFullQueueReadAsEmpty) {
