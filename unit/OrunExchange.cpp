@@ -54,6 +54,15 @@ void OrunExchange::Begin(const QString& command, uint64_t seq, int64_t now, bool
 void OrunExchange::Retry(int64_t now, bool written) {
     if (!open_) return;
     ++retries_;
+    // Asked a third time with nothing at all come since it began: a reply an earlier
+    // exchange of its kind still owed would have come by now (the unit answers in order),
+    // so those sends went into a silence (a dead line, a silent unit), and what the unit
+    // answers next is this exchange's.
+    if (retries_ == 2 && sends_ == written_sends_ && written_sends_ > 0) {
+        const QChar kind = Kind(command_);
+        for (Owed& o : owed_)
+            if (o.kind == kind) o.count = 0;
+    }
     lastSent_ = now;
     if (written) {
         written_ = true;
