@@ -142,7 +142,19 @@ bool Refaults(int sig, const siginfo_t* info) {
 constexpr int kMaxSignal = 64;
 struct sigaction gBefore[kMaxSignal + 1];
 
+// The thread that writes the link: the one that installed the last stop.
+pthread_t gMainThread;
+std::atomic<bool> gMainKnown{false};
+
 void OnEndingSignal(int sig, siginfo_t* info, void*) {
+    // A signal sent to the process (kill, a service manager) may be given to any of its
+    // threads. The link is written by the main thread: a stop written from another one
+    // would race its writes, and a power frame of the main thread could reach the unit
+    // after the stop's zeros. So it goes to the main thread, whose writes wait while its
+    // handler runs. A signal meant for this thread (a fault, abort, raise) is handled here.
+    if (info && (info->si_code == SI_USER || info->si_code == SI_QUEUE) && gMainKnown.load() &&
+        !pthread_equal(pthread_self(), gMainThread) && ::pthread_kill(gMainThread, sig) == 0)
+        return;
     Run();
     // The signal goes on to whoever had it before (a sanitizer's report), or to the default
     // end with its core, as it would have without the stop: a faulting instruction faults
@@ -236,6 +248,8 @@ void InstallForProgram() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    gMainThread = pthread_self();
+    gMainKnown.store(true);
     std::at_quick_exit(&OnQuickExit);
     gPreviousHandler = qInstallMessageHandler(&OnFatalMessage);
     // Every signal waits while the stop goes out, however many come and from where.

@@ -5,6 +5,7 @@
 #include "app/modUtil.h"
 #include "platform/LastStop.h"
 #include "unit/FrameCollector.h"
+#include "unit/OrunFrame.h"
 #include "unit/cORUN.h"
 #include "unitsim/UnitSim.h"
 
@@ -18,6 +19,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +99,26 @@ TEST(LastStop, EveryEndThatIsNotTheProgramsOwnStopsTheUnitFirst) {
         {"a real-time signal on a serial line", [](int) { ::kill(::getpid(), SIGRTMIN + 5); ::pause(); }, true, true, true, -1,
          0},
         {"exit() with the unit silent", [](int) { std::exit(3); }, false, false, true, 1, 0},
+        {"a signal from another process that a worker thread takes while the main thread writes powers",
+         [](int link) {
+             sigset_t usr2;
+             sigemptyset(&usr2);
+             sigaddset(&usr2, SIGUSR2);
+             ::pthread_sigmask(SIG_BLOCK, &usr2, nullptr);
+             std::thread([usr2] {
+                 ::pthread_sigmask(SIG_UNBLOCK, &usr2, nullptr);
+                 for (;;) ::pause();
+             }).detach();
+             ::kill(::getpid(), SIGUSR2);
+             const QByteArray power = OrunFrame::BuildFrame("K40000,32767,32767,32767,32767,32767");
+             for (int i = 0; i < 50; ++i) {
+                 [[maybe_unused]] const ssize_t w = ::write(link, power.constData(), static_cast<size_t>(power.size()));
+                 ::usleep(5000);
+             }
+             ::pthread_sigmask(SIG_UNBLOCK, &usr2, nullptr);
+             for (;;) ::pause();
+         },
+         false, false, true, -1, SIGUSR2},
         {"the entry routine's own end", [](int) { LastStop::EndingNormally(); std::exit(0); }, false, true, false, 0, 0},
         {"the link closed and its number reused",
          [&other](int link) {
@@ -157,8 +179,13 @@ TEST(LastStop, EveryEndThatIsNotTheProgramsOwnStopsTheUnitFirst) {
             EXPECT_EQ(unit.powerCode[0], 40000);
             continue;
         }
-        EXPECT_EQ(taken, QStringList({"K32767,32767,32767,32767,32767,32767", "W32767,32767",
-                                      "N1,0,0,0,0,0,0,0,0,0,0,0", "S1;0", "S2;0", "S3;0", "S4;0", "U0,32767"}));
+        // The stop is the last the unit is told; only the program's own powers came before it.
+        const QStringList stop = {"K32767,32767,32767,32767,32767,32767", "W32767,32767", "N1,0,0,0,0,0,0,0,0,0,0,0",
+                                  "S1;0", "S2;0", "S3;0", "S4;0", "U0,32767"};
+        const qsizetype before = taken.size() - stop.size();
+        ASSERT_GE(before, 0) << taken.join(' ').toStdString();
+        EXPECT_EQ(taken.mid(before), stop) << taken.join(' ').toStdString();
+        EXPECT_EQ(taken.first(before).filter(QStringLiteral("K40000")).size(), before) << taken.join(' ').toStdString();
         for (int o = 0; o <= 7; ++o) EXPECT_EQ(unit.powerCode[o], OutputCode::ZeroVolts) << "output " << o;
         for (int s = 0; s <= 3; ++s) EXPECT_FALSE(unit.emission[s]) << "sensor " << s;
         EXPECT_EQ(unit.handOutput, 0);
