@@ -108,7 +108,6 @@ void cORUN::NoteAcknowledged() {
     }
 }
 
-
 bool cORUN::Reconciled(const QString& T) {
     if (SetsWhat(T).isEmpty() || T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W'))) return false;
     // A detector's calibration value goes as "H" too, but is a one-time write the service
