@@ -35,6 +35,8 @@ struct UnitSim::Link {
         std::array<int64_t, 8> readings;
     };
     std::optional<Overtaken> overtaken;
+    // Replies held on the unit until ReleaseHeld.
+    std::vector<Overtaken> held;
 };
 
 UnitSim::UnitSim(QObject* parent) : QObject(parent) {}
@@ -379,7 +381,15 @@ void UnitSim::Serve(Link& link, const char* data, qint64 count) {
         QString reply = model_.Answer(command);
         emit CommandReceived(command);
         if (silent_) continue;
-        const Hits hits = DrawFaults();
+        const bool inScope = faultScope_.isEmpty() ||
+                             std::any_of(faultScope_.cbegin(), faultScope_.cend(), [&](const QString& p) { return command.startsWith(p); });
+        const Hits hits = inScope ? DrawFaults() : Hits{};
+        if (holdLeft_ > 0 && command.startsWith(holdPrefix_) && !hits.lost) {
+            --holdLeft_;
+            bool spoiled = false;
+            link.held.push_back({ReplyBytes(reply, hits, spoiled), ReadingsIn(reply)});
+            continue;
+        }
         if (hits.lost) {
             ++repliesLost_;
             ReleaseOvertaken(link);
@@ -417,6 +427,22 @@ void UnitSim::Emit(Link& link, const QByteArray& bytes, const std::array<int64_t
     link.late.push_back({TickMs() + replyDelayMs_, bytes, readings});
     Link* held = &link;
     After(replyDelayMs_, [this, held] { SendDue(held); });
+}
+
+int UnitSim::RepliesHeldBack() const {
+    size_t n = ptyLink_ ? ptyLink_->held.size() : 0;
+    for (const auto& link : links_) n += link->held.size();
+    return static_cast<int>(n);
+}
+
+void UnitSim::ReleaseHeld() {
+    const auto release = [this](Link& link) {
+        std::vector<Link::Overtaken> out;
+        out.swap(link.held);
+        for (const Link::Overtaken& r : out) Emit(link, r.bytes, r.readings);
+    };
+    if (ptyLink_) release(*ptyLink_);
+    for (const auto& link : links_) release(*link);
 }
 
 void UnitSim::ReleaseOvertaken(Link& link) {

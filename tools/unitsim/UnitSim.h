@@ -114,6 +114,21 @@ public:
     int64_t RepliesWrongLetter() const { return RepliesFaulted(ReplyFault::WrongLetter); }
     // Every share back to 0 (a reply already held back as late still goes out after the next).
     void ClearFaultShares();
+    // The shares (lost and every other kind) hit only the replies to commands whose text
+    // starts with one of prefixes; an empty list (the default) lets them hit every reply.
+    // A reply out of scope draws nothing, so the same seed hits the same replies in scope.
+    // With a share of 1 a scope makes a unit that takes a command and never answers it, or
+    // always answers it under another letter.
+    void setFaultScope(const QStringList& prefixes) { faultScope_ = prefixes; }
+    const QStringList& FaultScope() const { return faultScope_; }
+    // The replies to the next n commands whose text starts with prefix are held on the unit
+    // (the command acts) until ReleaseHeld sends them, in order, on the link they belong to.
+    void HoldNextReplies(const QString& prefix, int n) {
+        holdPrefix_ = prefix;
+        holdLeft_ = n > 0 ? n : 0;
+    }
+    int RepliesHeldBack() const;
+    void ReleaseHeld();
 
     // Replies still to be garbled, cut short or lost.
     int RepliesToCorrupt() const { return corrupt_; }
@@ -269,6 +284,9 @@ private:
     int64_t commandsEaten_ = 0;
     QString eatPrefix_;
     int eatLeft_ = 0;
+    QStringList faultScope_;
+    QString holdPrefix_;
+    int holdLeft_ = 0;
     uint64_t delaySchedule_ = 0;  // bumped by each setDelaySteps
     int delayStepsTaken_ = 0;
     std::vector<Clock::ScheduleId> scheduled_;
