@@ -91,6 +91,9 @@ public:
     void ORUNEvent_LinkTooPoor(bool poor);
     // The readings come too far apart to control on: the run stops, told once.
     void CheckReadingPace();
+    // The unit leaves a setting unacknowledged: named once in the error report and a box
+    // (the settings named while a box is on its way share it); the link keeps sending it.
+    void ORUNEvent_SettingUnanswered(const QString& what, const QString& command, bool wrongLetter);
     // The station's own stop for its link: the layer and whatever runs on past a stop, the
     // outputs at 0, named "Stop Layer n - Link" on the status line and in the error report,
     // and one box saying what happened, what to check and that START resumes the layer.
@@ -529,6 +532,7 @@ private:
     // The second pass of the close has begun: nothing reopens a link or the poll.
     bool shuttingDown_ = false;
     bool linkBoxPending_ = false;  // the link's stop box is on its way or open
+    QStringList unansweredPending_;  // settings to be named in the box on its way
     int16_t layerStopMsg_ = 0;     // the stopped layer's stop message (StatusMsgCode), 0 none
     // The operator confirmed the exit: the status line shows the unit being stopped.
     bool stopping_ = false;

@@ -47,9 +47,42 @@ void frmMain::ORUNEvent_UnitRestarted() {
 
 void frmMain::ORUNEvent_LinkTooPoor(bool poor) {
     if (!poor || !gORUN) return;
-    StopForLink(QStringLiteral("The link to the unit loses %1 % of its replies: too many to control the plant.")
-                    .arg(vb::Format(gORUN->LossShare() * 100.0, QStringLiteral("0"))),
-                QStringLiteral("Check the cable or line to the unit and the unit's supply."));
+    // What the line lost and what the unit answered under another letter are named apart:
+    // the one points at the line, the other at the unit or a crossed line.
+    const double lost = gORUN->LossShare() * 100.0, wrong = gORUN->WrongShare() * 100.0;
+    const QString lostText = vb::Format(lost, QStringLiteral("0")), wrongText = vb::Format(wrong, QStringLiteral("0"));
+    QString happened;
+    if (wrongText == QLatin1String("0"))
+        happened = QStringLiteral("The link to the unit loses %1 % of its replies: too many to control the plant.").arg(lostText);
+    else if (lostText == QLatin1String("0"))
+        happened = QStringLiteral("The unit answers %1 % of the commands under another command's letter: too many to control the plant.")
+                       .arg(wrongText);
+    else
+        happened = QStringLiteral("The link to the unit loses %1 % of its replies and the unit answers %2 % of the commands "
+                                  "under another command's letter: too many to control the plant.")
+                       .arg(lostText, wrongText);
+    StopForLink(happened, QStringLiteral("Check the cable or line to the unit and the unit's supply."));
+}
+
+void frmMain::ORUNEvent_SettingUnanswered(const QString& what, const QString& command, bool wrongLetter) {
+    const QString text = QStringLiteral("The unit has not acknowledged %1 (\"%2\"): %3. The station keeps sending it every %4 s "
+                                        "while the poll goes on.")
+                             .arg(what, command,
+                                  wrongLetter ? QStringLiteral("it answers it under another command's letter")
+                                              : QStringLiteral("its answers do not come"),
+                                  vb::CStr(OrunTiming::OwedSlowMs / 1000));
+    gErr.Note(text);
+    unansweredPending_ << text;
+    if (unansweredPending_.size() > 1) return;
+    // Told outside the reply that found it, one box for the settings named meanwhile.
+    const QPointer<frmMain> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        const QString all = self->unansweredPending_.join(QStringLiteral("\r\n")) +
+                            QStringLiteral("\r\nCheck the unit's firmware version and the line to the unit.");
+        self->unansweredPending_.clear();
+        MsgBox(all, vbExclamation);
+    });
 }
 
 void frmMain::StopForLink(const QString& happened, const QString& check) {

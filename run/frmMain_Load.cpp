@@ -97,6 +97,7 @@ void frmMain::Form_Load() {
         connect(&RunUnit(), &cORUN::HeldPowersChange, this, &frmMain::ShowSentPowers, Qt::UniqueConnection);
         connect(&RunUnit(), &cORUN::LinkPaceChange, this, &frmMain::ORUNEvent_LinkPaceChange, Qt::UniqueConnection);
         connect(&RunUnit(), &cORUN::UnitRestarted, this, &frmMain::ORUNEvent_UnitRestarted, Qt::UniqueConnection);
+        connect(&RunUnit(), &cORUN::SettingUnanswered, this, &frmMain::ORUNEvent_SettingUnanswered, Qt::UniqueConnection);
         connect(&RunUnit(), &cORUN::LinkTooPoor, this, &frmMain::ORUNEvent_LinkTooPoor, Qt::UniqueConnection);
 
         cmdDataLog->setText(LogMode ? QStringLiteral("ON") : QStringLiteral("OFF"));

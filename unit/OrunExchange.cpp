@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace {
 // A reply slower than this says little more of the unit's usual pace.
@@ -58,10 +59,12 @@ void OrunExchange::Retry(int64_t now, bool written) {
     // exchange of its kind still owed would have come by now (the unit answers in order),
     // so those sends went into a silence (a dead line, a silent unit), and what the unit
     // answers next is this exchange's.
+    // A debt of another value of a setting stays: its answer, should it still come, must
+    // not be taken for this value's.
     if (retries_ == 2 && sends_ == written_sends_ && written_sends_ > 0) {
         const QChar kind = Kind(command_);
         for (Owed& o : owed_)
-            if (o.kind == kind) o.count = 0;
+            if (o.kind == kind && (o.command == command_ || !LetterOnly(kind))) o.count = 0;
     }
     lastSent_ = now;
     if (written) {
@@ -95,29 +98,41 @@ OrunExchange::Verdict OrunExchange::Judge(QStringView reply, uint64_t arrivalSeq
     ExpireOwed(now);
     FrameArrived(arrivalSeq);
     const QChar kind = KindAnswered(reply);
-    const bool answers = open_ && arrivalSeq > seq_ && Answers(reply);
+    const bool after = open_ && arrivalSeq > seq_;
+    const bool answers = after && Answers(reply);
     // A reply the unit still owes an earlier exchange of this kind comes before the answer
-    // to this one; when the two commands differ it cannot stand for this one's answer.
+    // to this one: one owed for the same text is the same answer, one owed for another text
+    // may be what came.
+    Owed* same = nullptr;
+    Owed* other = nullptr;
     for (Owed& o : owed_) {
         if (o.count <= 0 || o.kind != kind) continue;
-        --o.count;
-        if (answers && o.command == command_) return Verdict::Answers;
+        Owed*& slot = open_ && o.command == command_ ? same : other;
+        if (!slot) slot = &o;
+    }
+    if (answers && !other) {
+        if (same) --same->count;
+        return Verdict::Answers;
+    }
+    Owed* paid = other ? other : same;
+    if (paid) {
+        --paid->count;
         // The unit answers in order: the answer to the last send of the exchange that
         // ended last, come before anything answered the one after it, was that send's own
         // (the first answer was to an earlier send, or the exchange was given up too soon):
         // the unit is slower than it seemed, and its pace is at least that. Any other
         // reply that answers nothing on the wire (one held back past a later answer, a
         // duplicate, another command's letter) sets no pace.
-        if (o.seq == lastEndedSeq_) pace_ = std::max(pace_, std::min(static_cast<double>(now - o.lastSent), kPaceSampleCeilingMs));
-        ++staleDropped_;
-        return Verdict::Stale;
+        if (paid->seq == lastEndedSeq_)
+            pace_ = std::max(pace_, std::min(static_cast<double>(now - paid->lastSent), kPaceSampleCeilingMs));
+        if (answers) return Verdict::Unsure;
     }
-    if (answers) return Verdict::Answers;
     ++staleDropped_;
+    if (!paid && after && !kind.isNull() && kind != Kind(command_)) return Verdict::Wrong;
     return Verdict::Stale;
 }
 
-void OrunExchange::End(Outcome outcome, int64_t now) {
+void OrunExchange::End(Outcome outcome, int64_t now, bool counts) {
     if (!open_) return;
     open_ = false;
     // The sends after which nothing at all came still owe their replies; one followed by
@@ -135,7 +150,7 @@ void OrunExchange::End(Outcome outcome, int64_t now) {
         const double took = std::min(static_cast<double>(now - lastSent_), kPaceSampleCeilingMs);
         pace_ = pace_ <= 0.0 ? took : 0.8 * pace_ + 0.2 * took;
         if (paceSamples_ < kPaceAfterReplies) ++paceSamples_;
-    } else if (judged && written_sends_ > 0 && heard_ == 0) {
+    } else if (judged && counts && written_sends_ > 0 && heard_ == 0) {
         // Every send of it went unanswered: one more exchange the unit left in silence.
         ++lostInRow_;
     }
@@ -204,7 +219,11 @@ void OrunExchange::Owe(int count, int64_t now) {
     slot->until = until;
 }
 
+bool OrunExchange::LetterOnly(QChar kind) {
+    return !kind.isNull() && std::u16string_view(kSettingLetters).find(kind.unicode()) != std::u16string_view::npos;
+}
+
 void OrunExchange::ExpireOwed(int64_t now) {
     for (Owed& o : owed_)
-        if (o.count > 0 && now >= o.until) o.count = 0;
+        if (o.count > 0 && now >= o.until && !LetterOnly(o.kind)) o.count = 0;
 }

@@ -22,7 +22,21 @@ public:
     // Abandoned: given up on purpose for a more urgent command (a stop's zero powers, a
     // power held back), which says nothing of the line.
     enum class Outcome { Answered, Lost, TimedOut, Abandoned };
-    enum class Verdict { Answers, Stale };
+    // Answers: the reply answers the open exchange. Unsure: it answers the open exchange's
+    // letter, but the unit still owes a reply of that letter to an earlier command of
+    // another text (another value of a setting): it may be either's, and acknowledges
+    // neither. Wrong: a sound reply, after the open exchange was sent, under a letter that
+    // answers neither it nor anything the unit still owes. Stale: anything else (a
+    // duplicate, a reply owed for an earlier exchange, one come before the command).
+    enum class Verdict { Answers, Unsure, Wrong, Stale };
+
+    // The letters of the commands that set a value of the unit (powers, relay word,
+    // emission set points, hand control, a detector's volts, a channel's period, a filter,
+    // a sensor's emission): their reply carries only the letter and stands for any value
+    // the command of that letter set, so a debt of another value stays until it is paid,
+    // however long.
+    static constexpr char16_t kSettingLetters[] = u"KWNVUHBOS";
+    static bool LetterOnly(QChar kind);
 
     // How often one exchange goes out again before it is given up as lost.
     static constexpr int kMaxRetries = 3;
@@ -66,8 +80,11 @@ public:
     // in order, so it is slower than it seemed).
     Verdict Judge(QStringView reply, uint64_t arrivalSeq, int64_t now);
     // Ends the open exchange. An answered one measures the pace; any send of it that was
-    // not answered leaves a reply the unit may still owe.
-    void End(Outcome outcome, int64_t now);
+    // not answered leaves a reply the unit may still owe. A setting's exchange left
+    // unanswered (counts false) says nothing of whether the unit is there: the settings a
+    // unit takes without answering must not make it out of reach while it answers its
+    // questions.
+    void End(Outcome outcome, int64_t now, bool counts = true);
 
     // The unit's usual reply time (ms), as measured; 0 before the first.
     double Pace() const { return pace_; }

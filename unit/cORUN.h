@@ -10,6 +10,7 @@
 #include "app/Ring.h"
 #include "platform/BoundedArray.h"
 #include "unit/FrameCollector.h"
+#include "unit/LineTally.h"
 #include "unit/OrunExchange.h"
 
 #include <QObject>
@@ -80,10 +81,25 @@ constexpr int RestartJudgeAnswers = 24;
 constexpr int PowerAgainMs = 250;
 // Over about the last LossWindow commands a share of unanswered ones at or above
 // LossTooPoor makes the link too poor to control the plant; it is fit again below
-// LossFitAgain.
-constexpr double LossWindow = 100.0;
+// LossFitAgain. The window is long enough (some 10 s of a poll at its pace) that a line
+// losing a fifth of its replies is not taken for one losing a quarter by chance.
+constexpr double LossWindow = LineTally::kWindow;
 constexpr double LossTooPoor = 0.25;
 constexpr double LossFitAgain = 0.15;
+// From LossFirstJudged sends on, until half a window has been carried, only a share at or
+// above LossPlainlyPoor makes the link too poor.
+constexpr double LossFirstJudged = 60.0;
+constexpr double LossPlainlyPoor = 0.35;
+// A setting the unit has not acknowledged goes again at the exchanges' pace, behind the
+// poll's questions, in OwedFastTries exchanges (each asked again at most SettingRetries
+// times); left unacknowledged after them, it stays owed and goes once every OwedSlowMs, and
+// the operator is told once. Between two questions of the poll at most OwedPerRound such
+// repeats go on the wire while a question waits: however many settings are owed and
+// whatever the line does, the questions (which keep a Stop input read) keep their turns.
+constexpr int OwedFastTries = 3;
+constexpr int SettingRetries = 1;
+constexpr int OwedSlowMs = 5000;
+constexpr int OwedPerRound = 1;
 // This many exchanges in a row that the unit left without any answer mark it out of reach,
 // as the reply time-out does.
 constexpr int DownAfterLost = 3;
@@ -205,8 +221,13 @@ public:
     double AnswerAge() const { return static_cast<double>(AnswerAgeMs_) / 1000.0; }
     // Exchanges given up as lost.
     int ExchangesLost() const { return ExchangesLost_; }
-    // The share of commands over about the last OrunTiming::LossWindow that got no reply.
+    // The share of the commands over about the last OrunTiming::LossWindow that the line
+    // carried no reply for at all, and the share answered under another command's letter
+    // (LineTally). A setting the unit leaves unanswered counts once, not at every repeat.
     double LossShare() const;
+    double WrongShare() const;
+    // Exchanges given up because nothing at all answered them (not the reply time-out's).
+    int ExchangesUnanswered() const { return ExchangesUnanswered_; }
     // The link loses too many replies to control the plant (LinkTooPoor raised).
     bool TooPoor() const { return TooPoor_; }
     // A lost reply is followed by the judgement whether the unit restarted, from its
@@ -379,6 +400,13 @@ signals:
     // The link lost so many replies that the plant cannot be controlled through it (true),
     // or is fit again (false).
     void LinkTooPoor(bool poor);
+    // A setting the unit has left unacknowledged through OrunTiming::OwedFastTries
+    // exchanges: what (in words), the command, and whether the unit answered it under
+    // another command's letter. Raised once until the unit acknowledges it or another value
+    // is given; the setting stays owed and goes at the slow pace.
+    void SettingUnanswered(const QString& what, const QString& command, bool wrongLetter);
+    // An exchange was given up because nothing at all answered it.
+    void ExchangeUnanswered();
     // What OutputHolds gives for an output may have changed (a power set,
     // sent, answered, given up or forgotten): whoever shows them looks again.
     void HeldPowersChange();
@@ -402,6 +430,13 @@ private:
     // The next waiting command goes on the wire (it was given when it was queued); false
     // when none waits.
     bool SendWaiting();
+    // The schedule's choice of the next waiting command: in queue order, except for the
+    // repeats of owed settings (OwedRepeat): once OrunTiming::OwedPerRound of them went since
+    // the last question of the poll, or while the last one's time on the wire is being made
+    // up (three times as long: repeats hold at most a quarter of the wire), they wait, and
+    // the first waiting command that is no repeat goes; with only repeats waiting, nothing
+    // goes until the poll's next question. At the end nothing waits for its share.
+    bool TakeNext(QString& T);
     void QueueEmpty();
     int QueueWaiting() const;
     // ---- the queue at the unit's pace (cORUN_Pace.cpp) ----
@@ -434,7 +469,7 @@ private:
     // A good reply answered the exchange on the wire: its pace, the loss count, and after
     // a silence that may hide a restart the verdict it already gives (-1 none yet, 0 the
     // unit kept its settings), acted on once the reply is handled.
-    int NoteAnswered();
+    int NoteAnswered(bool acknowledged = true);
     // The reply is overdue: the command goes out again. Checked whenever a command is
     // issued while one is on the wire, so on a sound link the poll's own pace wakes it and
     // no timer runs for it; once a reply is late a timer wakes the link when it is due.
@@ -449,9 +484,8 @@ private:
     bool UnitUnknown() const { return Identified_ && (CommStatus_ == 2 || Version_ == 0); }
     void StartAskTimer(int64_t ms);
     // Every end of an exchange comes here: the exchange object takes its outcome, and the
-    // loss watch counts it.
+    // loss rule looks again.
     void EndExchange(OrunExchange::Outcome outcome);
-    void NoteOutcome();
     // No power may go to the unit now: it may have restarted and is being judged, or its
     // link lapsed and it has not identified itself again. Powers asked meanwhile wait.
     bool PowersHeld() const;
@@ -484,6 +518,25 @@ private:
     static bool Reconciled(const QString& T);
     void NoteSettingGiven(const QString& T);
     void Reconcile();
+    // T is the value owed of its setting (what the program gave and the unit has not
+    // acknowledged), and has gone on the wire for it before: a repeat of it.
+    bool OwedRepeat(const QString& T) const;
+    bool OwedValue(const QString& T) const;
+    // An exchange of the setting T went on the wire (retry: asked again within it).
+    void NoteOwedSent(const QString& T, bool retry);
+    // The exchange of the owed setting T ended unacknowledged (wrong: answered under another
+    // letter): after OwedFastTries of them the operator is told, once.
+    void NoteOwedUnanswered(const QString& T);
+    // The setting's value given again while it goes at the slow pace: it stays owed and
+    // goes when due.
+    bool OwedLater(const QString& T) const;
+    // The open exchange has been asked for as often as its kind is.
+    bool RetriesSpent() const;
+    // A reply under the letter of no command in flight or owed: the unit answered, wrongly.
+    void WrongAnswer();
+    // The loss rule, on the line's account.
+    void CheckLoss();
+    static QString SettingName(const QString& T);
     // Which of the two power commands ("K" 0, "W" 1) T is, or -1.
     static int ZeroSlot(const QString& T) { return T.startsWith(QLatin1Char('K')) ? 0 : T.startsWith(QLatin1Char('W')) ? 1 : -1; }
     // The last power command of T's letter that went on the wire set every output it
@@ -686,8 +739,6 @@ private:
     ccrpTimer* AskTimer_ = nullptr;
     int64_t LastAnswer_ = 0;      // the last good reply
     bool ChannelsKnown_ = false;  // a channel reply came
-    double SentWeight_ = 0.0;     // decaying counts of commands sent and replies got
-    double AnsweredWeight_ = 0.0;
     bool TooPoor_ = false;
     bool Suspect_ = false;        // a lost reply: whether the unit restarted is judged
     bool HoldingPowers_ = false;  // ... after a silence long enough to hide one: no power goes
@@ -708,6 +759,20 @@ private:
     // since: kept across lapses and restarts, sent until it is answered. Sorted, so the
     // owed settings go in one order every time.
     QMap<QString, QString> Owed_;
+    // Per owed setting: exchanges of its value so far, when a repeat is due at the slow pace,
+    // whether the operator was told, whether its last answer came under another letter.
+    struct OwedTrack {
+        int tries = 0;
+        int64_t due = 0;
+        bool named = false;
+        bool wrong = false;
+    };
+    QHash<QString, OwedTrack> OwedTrack_;
+    int OwedThisRound_ = 0;  // repeats of owed settings since the last question of the poll
+    bool OwedOnWire_ = false;      // the exchange on the wire is such a repeat
+    int64_t OwedQuietUntil_ = 0;   // no repeat goes before, while anything else waits
+    LineTally Tally_;
+    int ExchangesUnanswered_ = 0;
 
     // unit model
     int32_t Version_ = 0;

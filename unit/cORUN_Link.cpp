@@ -35,6 +35,7 @@ bool cORUN::CommInit(int lPort, int ePort, const QString& eAddr, Winsock* eCtrl)
             // Nothing asked over the transport given up is answered over the new one.
             EndExchange(OrunExchange::Outcome::Abandoned);
             Exchange_.ForgetOwed();
+            Tally_.Forget();
             // The socket stays held until another one is given: a TCP call without a
             // socket goes on sending through it, also after a pick of no port or of a
             // serial port, which only stop using it.
@@ -242,34 +243,61 @@ void cORUN::FrameReceived() {
         return;
     }
     // A reply that answers no command in flight (a duplicate, the late answer to an
-    // exchange already answered or given up, another command's letter) is counted and
-    // dropped here, and proves nothing: it defers no time-out, ends no silence and counts
-    // as no answer. A disabled link takes any reply: it answers it with the identification
-    // request.
-    if (Enabled_ && Exchange_.Judge(Response_, FrameSeq_, LineMs()) == OrunExchange::Verdict::Stale) return;
+    // exchange already answered or given up) is counted and dropped here, and proves
+    // nothing: it defers no time-out, ends no silence and counts as no answer. A disabled
+    // link takes any reply: it answers it with the identification request.
+    OrunExchange::Verdict verdict = OrunExchange::Verdict::Answers;
+    if (Enabled_) {
+        verdict = Exchange_.Judge(Response_, FrameSeq_, LineMs());
+        Tally_.Frame(Response_, verdict == OrunExchange::Verdict::Wrong);
+        // Only a setting the link gives again until it is acknowledged (or a power, which
+        // its own pace gives again) can leave an unsure answer behind; any other command is
+        // asked again within its exchange.
+        if (verdict == OrunExchange::Verdict::Unsure && !Reconciled(Command_) && !Command_.startsWith(QLatin1Char('K')) &&
+            !Command_.startsWith(QLatin1Char('W')))
+            verdict = OrunExchange::Verdict::Stale;
+    }
+    if (verdict == OrunExchange::Verdict::Stale) return;
+    if (verdict == OrunExchange::Verdict::Wrong) {
+        WrongAnswer();
+        return;
+    }
     ORUNTimer_->setEnabled(false);
     CommStatus_ = 0;
-    const int verdict = NoteAnswered();
     const QPointer<cORUN> self(this);
+    if (verdict == OrunExchange::Verdict::Unsure) {
+        // The unit answered, but the answer may be an older value's: the setting stays owed
+        // and goes again behind what waits, until an answer can only be its value's.
+        const int judged = NoteAnswered(false);
+        Answered_ = true;
+        Reconcile();
+        if (CommStatus_ == 0) SendWaiting();
+        FollowPowers();
+        if (self && judged >= 0 && Suspect_) EndSuspect(judged == 1);
+        return;
+    }
+    const int judged = NoteAnswered();
     DoResponse(Response_);
     // The reply is handled first: an identification among them judges for itself.
-    if (self && verdict >= 0 && Suspect_) EndSuspect(verdict == 1);
+    if (self && judged >= 0 && Suspect_) EndSuspect(judged == 1);
 }
 
 void cORUN::FrameCut() {
     // The unit answered a send of the exchange on the wire, but the line cut the answer
     // short: that send owes no reply any more (one that did would be taken for the answer
     // to a later command), and the unit is there. The exchange is asked again at its pace.
+    if (Enabled_) Tally_.Frame(QString(), false);
     if (Enabled_ && CommStatus_ == 1 && Exchange_.Open()) Exchange_.AnsweredUnread();
 }
 
 void cORUN::BadFrame() {
     if (Debug == 3) LogBadFrame();
     emit ORUNError(0, 1);
+    if (Enabled_) Tally_.Frame(Response_, false);
     // Garbled or cut, but the unit answered the exchange on the wire.
     if (!Enabled_ || CommStatus_ != 1 || !Exchange_.Open()) return;
     Exchange_.AnsweredUnread();
-    if (!Exchange_.RetriesLeft()) {
+    if (RetriesSpent()) {
         // At the end the stop is never given up: its resends ask again at their pace.
         if (Terminating_) return;
         // Asked for often enough on a line that garbles every frame: the exchange is
@@ -281,6 +309,21 @@ void cORUN::BadFrame() {
     ORUNTimer_->setEnabled(false);
     ORUNTimer_->setEnabled(true);
     // Ask again at once; a garbled reading is asked for in its repeat form.
+    Retry(Exchange_.Command().startsWith(QLatin1Char('G')) ? QStringLiteral("g") : Exchange_.Command());
+}
+
+void cORUN::WrongAnswer() {
+    // The unit took a command but answered another's: no answer to this exchange, and none
+    // that tells the unit is there (a unit that answers everything under other letters is
+    // taken for gone by the reply time-out). The exchange is asked again at once, as after
+    // a garbled answer, until its asks are spent. At the end the stop's own resends ask.
+    if (CommStatus_ != 1 || !Exchange_.Open() || Terminating_) return;
+    if (const QString what = SetsWhat(Exchange_.Command()).toString(); !what.isEmpty() && OwedTrack_.contains(what))
+        OwedTrack_[what].wrong = true;
+    if (RetriesSpent()) {
+        GiveUp(OrunExchange::Outcome::Lost);
+        return;
+    }
     Retry(Exchange_.Command().startsWith(QLatin1Char('G')) ? QStringLiteral("g") : Exchange_.Command());
 }
 

@@ -41,6 +41,9 @@ void cORUN::setCommand(QString T) {
             if (given) Owed_.remove(SetsWhat(T).toString());
             return;
         }
+        // A value the unit has left unanswered through its quick repeats goes at the slow
+        // pace, however often the program gives it again meanwhile.
+        if (given && OwedLater(T)) return;
         if (given) NoteSettingGiven(T);
         ORUNTimer_->setEnabled(true);
         if (CommStatus_ == 1) CheckOverdue();
@@ -71,6 +74,13 @@ void cORUN::PutOnWire(const QString& T, bool retry) {
     // A power or setting that reached the wire may be what the unit now holds, answered or
     // not.
     if (written) {
+        // A repeat of a setting the unit left unanswered says nothing more of the line;
+        // before the unit identified itself nothing counts.
+        Tally_.Sent(Version_ > 0 && !(OwedValue(T) && (retry || OwedTrack_.value(SetsWhat(T).toString()).tries > 0)));
+        if (ReadsOnly(T)) OwedThisRound_ = 0;
+        if (!retry) OwedOnWire_ = OwedRepeat(T);
+        if (OwedOnWire_ && !retry) ++OwedThisRound_;
+        NoteOwedSent(T, retry);
         NotePowerSent(T);
         NoteSettingSent(T);
         if (const int z = ZeroSlot(T); z >= 0) {
@@ -116,6 +126,11 @@ void cORUN::GiveUp(OrunExchange::Outcome outcome) {
     // Lost over the wire or over no transport at all, the link stalled.
     LostSinceAnswer_ = true;
     if (!unwritten) ++ExchangesLost_;
+    if (!unwritten && Exchange_.LastHeard() == 0) {
+        ++ExchangesUnanswered_;
+        emit ExchangeUnanswered();
+    }
+    if (!unwritten) NoteOwedUnanswered(lost);
     CommStatus_ = 0;
     // Exchanges in a row whose every ask went unanswered: the unit is out of reach, as
     // after the reply time-out (which stays the outer bound of a silence).
@@ -154,9 +169,26 @@ void cORUN::QueuePut(const QString& T) {
 
 bool cORUN::QueueTake(QString& T) { return Queue_.Dequeue(T); }
 
+bool cORUN::TakeNext(QString& T) {
+    if (Terminating_ || (OwedThisRound_ < OrunTiming::OwedPerRound && LineMs() >= OwedQuietUntil_)) return QueueTake(T);
+    QStringList rest;
+    QString w;
+    bool found = false;
+    while (QueueTake(w)) {
+        if (!found && !OwedRepeat(w)) {
+            T = w;
+            found = true;
+        } else {
+            rest << w;
+        }
+    }
+    for (const QString& c : rest) QueuePut(c);
+    return found;
+}
+
 bool cORUN::SendWaiting() {
     QString T;
-    if (!QueueTake(T)) return false;
+    if (!TakeNext(T)) return false;
     fromQueue_ = true;
     setCommand(T);
     return true;
@@ -254,6 +286,9 @@ void cORUN::ORUNTimer_Timer() {
         PowersGiven_ = false;
         ReadingGap_ = 0.0;
         LastReadingReply_ = -1;
+        // A silence explains the settings left unanswered: they get their quick repeats
+        // again once the unit answers.
+        for (OwedTrack& track : OwedTrack_) track.tries = 0;
         // The unit is out of reach: what it holds is no longer known (it may restart
         // meanwhile), and its pace is not judged until it answers again.
         ForgetHeldPowers();

@@ -85,7 +85,7 @@ void cORUN::AskAgain() {
     // Before the unit identified itself only the identification is on the wire: asked
     // again like any exchange, with no restart to suspect yet.
     if (Version_ > 0) SuspectRestart();
-    if (!Exchange_.RetriesLeft()) {
+    if (RetriesSpent()) {
         // Asked for often enough: the exchange is lost, and the link goes on with the next
         // command (the reply time-out still runs from the last good reply).
         GiveUp(OrunExchange::Outcome::Lost);
@@ -110,28 +110,35 @@ void cORUN::AskAgain() {
     }
 }
 
-void cORUN::EndExchange(OrunExchange::Outcome outcome) {
-    if (!Exchange_.Open()) return;
-    Exchange_.End(outcome, LineMs());
-    NoteOutcome();
+bool cORUN::RetriesSpent() const {
+    if (!Exchange_.RetriesLeft()) return true;
+    // A setting owed is given again by the schedule, behind the questions: its exchange
+    // does not hold the wire for all the asks a question gets.
+    return OwedValue(Exchange_.Command()) && Exchange_.Retries() >= OrunTiming::SettingRetries;
 }
 
-void cORUN::NoteOutcome() {
-    // Only an identified unit's exchanges count: a link being opened again (its "@" asked
-    // until a connection holds) says nothing of the line the run is controlled through.
-    // Each send of the exchange that ended is a command the line carried; a garbled answer
-    // is an answer the line spoiled, not one the unit left out.
-    if (Version_ <= 0 || Exchange_.LastSends() <= 0) return;
-    const double keep = 1.0 - 1.0 / OrunTiming::LossWindow;
-    for (int i = 0; i < Exchange_.LastSends(); ++i) {
-        SentWeight_ = SentWeight_ * keep + 1.0;
-        AnsweredWeight_ *= keep;
+void cORUN::EndExchange(OrunExchange::Outcome outcome) {
+    if (!Exchange_.Open()) return;
+    if (OwedOnWire_) {
+        // A repeat's time on the wire is made up three times over before the next.
+        const int64_t now = LineMs();
+        OwedQuietUntil_ = now + 3 * std::max<int64_t>(0, now - Exchange_.FirstSent());
+        OwedOnWire_ = false;
     }
-    AnsweredWeight_ = std::min(SentWeight_, AnsweredWeight_ + Exchange_.LastHeard());
-    // Judged over a whole window once the link has carried one.
-    if (SentWeight_ < OrunTiming::LossWindow / 2.0) return;
-    const double share = LossShare();
-    if (!TooPoor_ && share >= OrunTiming::LossTooPoor) {
+    Exchange_.End(outcome, LineMs(), !Reconciled(Exchange_.Command()));
+    CheckLoss();
+}
+
+void cORUN::CheckLoss() {
+    // What the line lost and what the unit answered under another letter are both replies
+    // the run cannot go on. Judged once the link has carried half a window; a line far
+    // poorer than the bound (OrunTiming::LossPlainlyPoor) is taken as such sooner, on fewer
+    // sends than would tell a line near the bound from one a little below it.
+    const double weight = Tally_.Weight();
+    if (weight < OrunTiming::LossFirstJudged) return;
+    const double share = LossShare() + WrongShare();
+    const double bound = weight >= OrunTiming::LossWindow / 2.0 ? OrunTiming::LossTooPoor : OrunTiming::LossPlainlyPoor;
+    if (!TooPoor_ && share >= bound) {
         TooPoor_ = true;
         emit LinkTooPoor(true);
     } else if (TooPoor_ && share < OrunTiming::LossFitAgain) {
@@ -140,12 +147,11 @@ void cORUN::NoteOutcome() {
     }
 }
 
-double cORUN::LossShare() const {
-    if (SentWeight_ <= 0.0) return 0.0;
-    return std::clamp(1.0 - AnsweredWeight_ / SentWeight_, 0.0, 1.0);
-}
+double cORUN::LossShare() const { return Tally_.LostShare(); }
 
-int cORUN::NoteAnswered() {
+double cORUN::WrongShare() const { return Tally_.WrongShare(); }
+
+int cORUN::NoteAnswered(bool acknowledged) {
     const int64_t now = LineMs();
     // From the last send: after an ask the reply may answer either, and a unit that slowed
     // down still shows it, while a lost reply does not count as the unit's pace.
@@ -160,8 +166,10 @@ int cORUN::NoteAnswered() {
     if (LostSinceAnswer_) LastReadingReply_ = -1;
     LostSinceAnswer_ = false;
     AskTimer_->setEnabled(false);
-    NoteAcknowledged();
-    if (Command_ == Requeued_) Requeued_.clear();
+    if (acknowledged) {
+        NoteAcknowledged();
+        if (Command_ == Requeued_) Requeued_.clear();
+    }
     // At the end the stop's resends are no silence of the unit's.
     if (!Suspect_ || Terminating_) return -1;
     if (++SuspectAnswers_ < OrunTiming::RestartJudgeAnswers) return -1;

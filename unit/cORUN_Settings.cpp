@@ -3,12 +3,16 @@
 // one channel's detector volts, period or filter, one sensor's emission, the hand
 // control). What the unit acknowledged lets a repeat of it yield its turn on a slow link;
 // what the program gave and the unit has not acknowledged is owed, and is queued again at
-// the end of every exchange until its own answer comes, however often the line loses it:
-// a set point the line ate is never left with the station showing one value and the unit
-// holding another. The powers have their own pace (FollowPowers) and are not owed here.
+// the end of an exchange until its own answer comes, however often the line loses it: a
+// set point the line ate is never left with the station showing one value and the unit
+// holding another. A repeat is no question of the poll: it goes a few times at the
+// exchanges' pace, then once every few seconds, and only within its share of the wire
+// (TakeNext), so a unit that takes a setting and never answers it cannot starve the poll.
+// The powers have their own pace (FollowPowers) and are not owed here.
 #include "unit/cORUN.h"
 
 #include "unit/ExitRule.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 
@@ -19,7 +23,7 @@
 // identification, the channel request, the calibration steps (their replies drive the
 // calibration), a report asked for, free text.
 QStringView cORUN::SetsWhat(const QString& T) {
-    if (T.isEmpty()) return {};
+    if (T.isEmpty() || !OrunExchange::LetterOnly(T.at(0))) return {};
     switch (T.at(0).unicode()) {
     case 'K':
     case 'W':
@@ -92,7 +96,10 @@ void cORUN::NoteAcknowledged() {
     Acked_.insert(what.toString(), Command_);
     // Owed no more once its own value is answered: an older value of the setting answered
     // late leaves the newer one owed.
-    if (const auto owed = Owed_.find(what.toString()); owed != Owed_.end() && *owed == Command_) Owed_.erase(owed);
+    if (const auto owed = Owed_.find(what.toString()); owed != Owed_.end() && *owed == Command_) {
+        Owed_.erase(owed);
+        OwedTrack_.remove(what.toString());
+    }
     // A channel's period taken: one more reading may have been measured at the old one.
     // The readings report half the period in ms; the unit keeps the command's value times
     // two (firmware before 2.00) or three.
@@ -121,7 +128,58 @@ bool cORUN::Reconciled(const QString& T) {
 }
 
 void cORUN::NoteSettingGiven(const QString& T) {
-    if (Reconciled(T)) Owed_.insert(SetsWhat(T).toString(), T);
+    if (!Reconciled(T)) return;
+    const QString what = SetsWhat(T).toString();
+    // A new value starts its own account; the same value given again goes on with it.
+    if (Owed_.value(what) != T) OwedTrack_.remove(what);
+    Owed_.insert(what, T);
+}
+
+bool cORUN::OwedValue(const QString& T) const {
+    if (T.isEmpty() || !Reconciled(T)) return false;
+    const auto owed = Owed_.constFind(SetsWhat(T).toString());
+    return owed != Owed_.constEnd() && *owed == T;
+}
+
+bool cORUN::OwedRepeat(const QString& T) const {
+    return OwedValue(T) && OwedTrack_.value(SetsWhat(T).toString()).tries > 0;
+}
+
+bool cORUN::OwedLater(const QString& T) const {
+    if (!OwedValue(T)) return false;
+    const OwedTrack track = OwedTrack_.value(SetsWhat(T).toString());
+    return track.tries >= OrunTiming::OwedFastTries && TickMs() < track.due;
+}
+
+void cORUN::NoteOwedSent(const QString& T, bool retry) {
+    if (retry || !OwedValue(T)) return;
+    OwedTrack& track = OwedTrack_[SetsWhat(T).toString()];
+    ++track.tries;
+    track.due = TickMs() + OrunTiming::OwedSlowMs;
+    track.wrong = false;
+}
+
+void cORUN::NoteOwedUnanswered(const QString& T) {
+    if (!OwedValue(T)) return;
+    const QString what = SetsWhat(T).toString();
+    OwedTrack& track = OwedTrack_[what];
+    if (track.named || track.tries < OrunTiming::OwedFastTries) return;
+    track.named = true;
+    emit SettingUnanswered(SettingName(T), T, track.wrong);
+}
+
+QString cORUN::SettingName(const QString& T) {
+    const QString n = SetsWhat(T).mid(1).toString();
+    switch (T.isEmpty() ? 0 : T.at(0).unicode()) {
+    case 'N': return QStringLiteral("the relay word");
+    case 'V': return QStringLiteral("the emission set points");
+    case 'U': return QStringLiteral("the hand control's output");
+    case 'H': return QStringLiteral("the detector volts of channel ") + n;
+    case 'B': return QStringLiteral("the measurement period of channel ") + n;
+    case 'O': return QStringLiteral("filter ") + n;
+    case 'S': return QStringLiteral("the emission of sensor ") + n;
+    default: return T;
+    }
 }
 
 void cORUN::Reconcile() {
@@ -129,10 +187,15 @@ void cORUN::Reconcile() {
     // stop is all it is to get (and is sent until taken).
     if (Owed_.isEmpty() || Terminating_ || !Enabled_ || Version_ <= 0 || CommStatus_ == 2) return;
     const QStringView onWire = CommStatus_ == 1 ? SetsWhat(Command_) : QStringView();
+    const int64_t now = TickMs();
     for (auto it = Owed_.cbegin(); it != Owed_.cend(); ++it) {
         const QString& T = it.value();
         if (!onWire.isEmpty() && onWire == it.key()) continue;
         if (LastWaitingOfKind(T)) continue;
+        // Past its quick repeats a setting goes once per slow period.
+        if (const auto track = OwedTrack_.constFind(it.key());
+            track != OwedTrack_.constEnd() && track->tries >= OrunTiming::OwedFastTries && now < track->due)
+            continue;
         const QChar letter = T.at(0);
         // While an identified unit is judged by its periods, none is given.
         if (letter == u'B' && JudgingIdentified_) continue;

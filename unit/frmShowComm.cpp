@@ -126,6 +126,9 @@ void frmShowComm::Form_Load() {
         connect(gORUN, &cORUN::ORUNCommand, this, &frmShowComm::ORUNEvent_ORUNCommand);
         connect(gORUN, &cORUN::ORUNResponse, this, &frmShowComm::ORUNEvent_ORUNResponse);
         connect(gORUN, &cORUN::ORUNError, this, &frmShowComm::ORUNEvent_ORUNError);
+        // An exchange the unit left unanswered is counted as a reply time-out is: a line that
+        // loses replies shows it here before the link is ever declared down.
+        connect(gORUN, &cORUN::ExchangeUnanswered, this, [this] { ORUNEvent_ORUNError(0, 0); });
     }
     if (gComm) {
         connect(gComm, &cComm::CommRx, this, &frmShowComm::SftwEvent_CommRx);

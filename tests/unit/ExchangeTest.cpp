@@ -39,6 +39,10 @@ Step Again(int64_t t) { return {Step::Retry, {}, t}; }
 Step Ends(Outcome o, int64_t t) { return {Step::End, {}, t, 0, Verdict::Answers, o}; }
 Step Takes(const char* reply, uint64_t arrival, int64_t t) { return {Step::Judge, reply, t, arrival, Verdict::Answers}; }
 Step Drops(const char* reply, uint64_t arrival, int64_t t) { return {Step::Judge, reply, t, arrival, Verdict::Stale}; }
+// Answers the exchange's letter, but may be an older value's: acknowledges neither.
+Step Unsure(const char* reply, uint64_t arrival, int64_t t) { return {Step::Judge, reply, t, arrival, Verdict::Unsure}; }
+// A sound reply under a letter nothing in flight or owed answers to.
+Step Wrong(const char* reply, uint64_t arrival, int64_t t) { return {Step::Judge, reply, t, arrival, Verdict::Wrong}; }
 
 struct Row {
     const char* name;
@@ -52,36 +56,42 @@ TEST(OrunExchange, EachReplyAnswersOnlyTheExchangeItCanBelongTo) {
         {"a duplicate read together with its original never answers the command sent after it",
          {Begin("K1,2,3,4,5,6", 0), Takes("K", 1, 5), Ends(Outcome::Answered, 5), Begin("K9,9,9,9,9,9", 6),
           Drops("K", 1, 6), Takes("K", 2, 12)}},
-        {"a reply of another letter answers nothing",
-         {Begin("M", 0), Drops("D;1,2", 1, 5), Drops("F1", 1, 6), Takes("M0,1", 1, 7)}},
+        {"a reply of another letter answers nothing: a wrong answer, unless it was owed",
+         {Begin("M", 0), Wrong("D;1,2", 1, 5), Wrong("F1", 1, 6), Takes("M0,1", 1, 7), Ends(Outcome::Answered, 7),
+          Begin("D", 8), Ends(Outcome::Lost, 300), Begin("M", 300), Drops("D;3", 3, 305), Takes("M1", 3, 310)}},
         {"the late answer to an exchange asked again is dropped after the answer that came",
          {Begin("D", 0), Again(100), Takes("D;1", 1, 105), Ends(Outcome::Answered, 105), Begin("M", 106),
           Drops("D;0", 2, 110), Takes("M1", 2, 115)}},
         {"a given-up power's late replies never acknowledge the power sent after it",
          {Begin("K47,0,0,0,0,0", 0), Again(100), Ends(Outcome::Lost, 300), Begin("K0,0,0,0,0,0", 300),
-          Drops("K", 2, 310), Drops("K", 2, 320), Takes("K", 2, 330)}},
+          Unsure("K", 2, 310), Unsure("K", 2, 320), Takes("K", 2, 330)}},
         {"a late answer to the same question given up is as good as its own",
          {Begin("D", 0), Ends(Outcome::Lost, 300), Begin("D", 300), Takes("D;7", 2, 310), Ends(Outcome::Answered, 310),
           Begin("D", 320), Takes("D;8", 3, 330)}},
         {"a debt the unit never pays does not pass from one exchange to the next",
          {Begin("K1", 0), Again(100), Takes("K", 1, 110), Ends(Outcome::Answered, 110), Begin("K2", 120),
-          Drops("K", 2, 125), Again(230), Takes("K", 2, 235), Ends(Outcome::Answered, 235), Begin("K3", 240),
+          Unsure("K", 2, 125), Again(230), Takes("K", 2, 235), Ends(Outcome::Answered, 235), Begin("K3", 240),
           Takes("K", 3, 245)}},
         {"a debt still takes the late reply while the next exchange was asked only twice",
          {Begin("H2,800", 0), Again(100), Again(200), Again(300), Ends(Outcome::Lost, 400), Begin("H3,850", 400),
-          Again(500), Drops("H", 2, 510), Drops("H", 2, 520)}},
-        {"sends into a silence owe nothing once the next exchange was asked a third time unheard",
-         {Begin("H2,800", 0), Again(100), Again(200), Again(300), Ends(Outcome::Lost, 400), Begin("H3,850", 400),
-          Again(500), Again(600), Takes("H", 2, 610)}},
-        {"a debt lapses once no reply of it can still come",
-         {Begin("K47", 0), Ends(Outcome::Lost, 10), Begin("K0", 6000), Takes("K", 2, 6010)}},
+          Again(500), Unsure("H", 2, 510), Unsure("H", 2, 520)}},
+        {"a question's sends into a silence owe nothing once the next was asked a third time unheard",
+         {Begin("D", 0), Again(100), Again(200), Again(300), Ends(Outcome::Lost, 400), Begin("D", 400), Again(500),
+          Again(600), Takes("D;1", 2, 610)}},
+        {"another value's sends into a silence stay owed however often the next is asked: one answer is unsure",
+         {Begin("H2,800", 0), Ends(Outcome::Lost, 400), Begin("H2,850", 400), Again(500), Again(600),
+          Unsure("H", 2, 610), Takes("H", 2, 620)}},
+        {"a question's debt lapses once no reply of it can still come; another value's never does",
+         {Begin("D", 0), Ends(Outcome::Lost, 10), Begin("M", 6000), Wrong("D;4", 2, 6010), Takes("M1", 2, 6020),
+          Ends(Outcome::Answered, 6020), Begin("V750", 6100), Ends(Outcome::Lost, 6200), Begin("V300", 60000),
+          Unsure("V", 4, 60010), Ends(Outcome::Answered, 60010), Begin("V300", 60020), Takes("V", 5, 60030)}},
         {"a garbled reply was the answer to its send: nothing is owed for it",
          {Begin("H1,900", 0), Step{Step::Retry, "unread", 20}, Takes("H", 1, 30), Ends(Outcome::Answered, 30),
           Begin("H2,900", 40), Takes("H", 2, 45)}},
         {"content: the channel asked, the identification's word, the reading's repeat form, free text",
          {Begin("I2", 0), Drops("I3,65400", 1, 1), Takes("I2,65400", 1, 2), Ends(Outcome::Answered, 2), Begin("I4", 3),
-          Takes("I", 2, 4), Ends(Outcome::Answered, 4), Begin("O1,5", 5), Drops("ORUN 4.11", 3, 6), Takes("O", 3, 7),
-          Ends(Outcome::Answered, 7), Begin("@", 8), Drops("O", 4, 9), Takes("ORUN 4.11", 4, 10),
+          Takes("I", 2, 4), Ends(Outcome::Answered, 4), Begin("O1,5", 5), Wrong("ORUN 4.11", 3, 6), Takes("O", 3, 7),
+          Ends(Outcome::Answered, 7), Begin("@", 8), Wrong("O", 4, 9), Takes("ORUN 4.11", 4, 10),
           Ends(Outcome::Answered, 10), Begin("g", 11), Takes("G;1,2,3,4,5,6", 5, 12), Ends(Outcome::Answered, 12),
           Begin("hello", 13), Takes("whatever", 6, 14)}},
         {"nothing in flight: every reply is stale",
@@ -102,7 +112,7 @@ TEST(OrunExchange, EachReplyAnswersOnlyTheExchangeItCanBelongTo) {
             case Step::End: x.End(s.outcome, s.t); break;
             case Step::Judge:
                 EXPECT_EQ(x.Judge(s.text, s.arrival, s.t), s.expect) << s.text.toStdString() << " at " << s.t;
-                if (s.expect == Verdict::Stale) ++stale;
+                if (s.expect == Verdict::Stale || s.expect == Verdict::Wrong) ++stale;
                 break;
             }
         }
@@ -143,7 +153,7 @@ TEST(OrunExchange, EachReplyAnswersOnlyTheExchangeItCanBelongTo) {
     EXPECT_EQ(x.LostInRow(), 9) << "an exchange given up for a stop says nothing of the line";
     EXPECT_EQ(x.LastSends(), 0);
     x.Begin("D", 201, 21000, true);
-    EXPECT_EQ(x.Judge(QStringLiteral("F1"), 202, 21005), Verdict::Stale);
+    EXPECT_EQ(x.Judge(QStringLiteral("F1"), 202, 21005), Verdict::Wrong);
     EXPECT_EQ(x.Due(100, 2500, 1.5), 21000 + slowest) << "a frame that answers nothing ends no silence";
     EXPECT_EQ(x.Judge(QStringLiteral("D;1,2,3"), 202, 21010), Verdict::Answers);
     x.End(Outcome::Answered, 21010);

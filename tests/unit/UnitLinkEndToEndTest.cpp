@@ -233,7 +233,9 @@ TEST(UnitLinkEndToEnd, LostRepliesAreAskedAgainAndOnlyATooPoorLinkIsGivenUp) {
         QObject::connect(&s.link, &cORUN::LinkTooPoor, [&](bool poor) { toldPoor = toldPoor || poor; });
         s.unit.setLoseShare(c.share, 7);
         const int before = s.station.readings;
-        ASSERT_FALSE(WaitUntil([] { return false; }, 5000));
+        // A sound line is watched 5 s; a poor one is told within the loss window's reach.
+        if (c.poor) WaitUntil([&] { return toldPoor; }, 20000);
+        else ASSERT_FALSE(WaitUntil([] { return false; }, 5000));
         EXPECT_GT(s.unit.RepliesLost(), 0);
         EXPECT_EQ(toldPoor, c.poor) << s.link.LossShare() << " lost " << s.unit.RepliesLost() << " sent " << s.unit.RepliesSent();
         EXPECT_EQ(s.link.TooPoor(), c.poor);
