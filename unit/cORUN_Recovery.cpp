@@ -214,13 +214,16 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
     int verdict = -1;  // -1 none, 0 kept, 1 lost
     bool canTell = false;  // a channel was given its period and reads
     for (int ch = 0; ch <= 7; ++ch) {
-        canTell = canTell || (PeriodGiven_(ch) && ChanActive(ch));
+        // A period the unit has not acknowledged yet may be taken at any reading (its
+        // repeats go at a slow pace on a line that loses them): its channel tells nothing.
+        const bool owed = Owed_.contains(QStringLiteral("B%1").arg(ch + 1));
+        canTell = canTell || (PeriodGiven_(ch) && ChanActive(ch) && !owed);
         if (!read[ch]) continue;
         // The first reading after the period was taken is the one the unit now keeps;
         // every later one is held against it, so a restart that went unseen once still
         // shows at the next.
-        if (PeriodSettle_(ch) > 0) {
-            --PeriodSettle_(ch);
+        if (owed || PeriodSettle_(ch) > 0) {
+            if (!owed) --PeriodSettle_(ch);
             PeriodSeen_(ch) = -1;
         } else if (PeriodSeen_(ch) < 0) {
             // Nothing seen of it yet since it was taken: after a silence the reading is

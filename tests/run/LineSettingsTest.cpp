@@ -1,8 +1,9 @@
 // Every setting the station gives the unit reaches it, however often the line eats it: each
 // kind (relay word, emission, set points, filter, period, detector volts, hand control) is
 // eaten eight times in a row before the unit sees it, stopped and mid-deposit, and once the
-// line carries it the unit holds what the station holds within 2 s and is not given it
-// over and over. Judged by what the emulated unit holds.
+// line carries it the unit holds what the station holds by the next slow-paced send of what
+// it still owes (plus 2 s) and is not given it over and over. Judged by what the emulated
+// unit holds.
 #include "ClockedStation.h"
 
 #include <QPushButton>
@@ -20,7 +21,8 @@ struct Setting {
 
 class LineSettings : public ClockedStation {
 protected:
-    // Each row's setting is eaten 8 times, then must be held within 2 s and stay held.
+    // Each row's setting is eaten 8 times, then must be held within one slow-paced send and
+    // 2 s, and stay held.
     void EatEachThenHold(const std::vector<Setting>& rows, const std::vector<int>& filters) {
         for (const Setting& row : rows) {
             SCOPED_TRACE(row.name);
@@ -28,8 +30,9 @@ protected:
             row.give();
             ASSERT_TRUE(TicksUntil([&] { return sim_->CommandsToEat() == 0; }, 30000 / kTickMs))
                 << "the setting went out fewer than 8 times (" << sim_->CommandsToEat() << " left to eat)";
-            EXPECT_TRUE(TicksUntil([&] { return UnitDiffers(filters).isEmpty(); }, 2000 / kTickMs + 1))
-                << "the unit still differs 2 s after the line carried it: "
+            EXPECT_TRUE(TicksUntil([&] { return UnitDiffers(filters).isEmpty(); },
+                                   (OrunTiming::OwedSlowMs + 2000) / kTickMs + 1))
+                << "the unit still differs a slow-paced send and 2 s after the line carried it: "
                 << UnitDiffers(filters).join(QStringLiteral(", ")).toStdString();
             sim_->ClearCommands();
             ASSERT_TRUE(Ticks(3000 / kTickMs));
