@@ -5,7 +5,9 @@
 // the station holds. And the loss the station states is the share of replies the line
 // lost. Judged by what the emulated unit received and holds.
 #include "ClockedStation.h"
+#include "unit/frmShowComm.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <functional>
@@ -166,8 +168,9 @@ class LineAccount : public ClockedStation {};
 
 // Mid-deposit on a line that loses a seeded share of every reply: the share the station
 // states is the share the line lost (within 4 points), the run is stopped for its link only
-// at 25 % and above, and a line whose replies all arrive but some under another letter is
-// named so, not as a loss.
+// at 25 % and above, a line whose replies all arrive but some under another letter is
+// named so, not as a loss, and the traffic monitor's "Err:" counts each exchange the line
+// left without any answer.
 TEST_F(LineAccount, TheLossStatedIsTheLinesAndAWrongAnswerIsNoLoss) {
     struct Case {
         Fault fault;
@@ -186,6 +189,10 @@ TEST_F(LineAccount, TheLossStatedIsTheLinesAndAWrongAnswerIsNoLoss) {
         form->cmdFunc(0)->click();
         ASSERT_TRUE(TicksUntil([] { return gApp->Phase() == PhaseCode::Deposit; }, 200));
         boxes.clear();
+        QPointer<frmShowComm> monitor(&ShowCommForm());
+        monitor->setMode(0);
+        monitor->show();
+        const int unanswered0 = gORUN->ExchangesUnanswered();
         const int64_t sent0 = sim_->RepliesSent(), lost0 = sim_->RepliesLost();
         if (c.fault == Fault::Lost) sim_->setLoseShare(c.share, c.seed);
         else sim_->setFaultShare(c.fault, c.share, c.seed);
@@ -195,10 +202,15 @@ TEST_F(LineAccount, TheLossStatedIsTheLinesAndAWrongAnswerIsNoLoss) {
         if (c.fault == Fault::Lost) {
             EXPECT_NEAR(gORUN->LossShare(), lineLost, 0.04);
             EXPECT_NEAR(gORUN->WrongShare(), 0.0, 0.01);
+            // Three losses in a row give an exchange up: at 30 % a minute holds some.
+            if (c.share >= 0.3) EXPECT_GT(gORUN->ExchangesUnanswered(), unanswered0);
         } else {
             EXPECT_NEAR(gORUN->LossShare(), 0.0, 0.02);
             EXPECT_NEAR(gORUN->WrongShare(), c.share, 0.05);
         }
+        EXPECT_EQ(monitor->txtErr->text().toInt(), gORUN->ExchangesUnanswered() - unanswered0);
+        monitor->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QStringList told = boxes.prompts().filter(QStringLiteral("too many to control"));
         EXPECT_EQ(!told.isEmpty(), c.stops) << boxes.prompts().join(QStringLiteral(" | ")).toStdString();
         if (!told.isEmpty()) {
