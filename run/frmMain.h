@@ -98,6 +98,10 @@ public:
     // outputs at 0, named "Stop Layer n - Link" on the status line and in the error report,
     // and one box saying what happened, what to check and that START resumes the layer.
     void StopForLink(const QString& happened, const QString& check);
+    // Stops every channel that drives its output past a stopped layer (CONSTANT, a manual
+    // ramp, a held power, a power set by hand) and sets every output still above 0 to 0;
+    // whether anything was driven.
+    bool StopAllDriven();
     // Bodies of the last sensor and reading replies (reply without its first two and last
     // two characters).
     QString SensorReplyText;
@@ -474,10 +478,10 @@ private:
     // Presses a run or sensor button (or a manual-power box) as the program does: past the
     // Ctrl-key interlock.
     void PressWithoutInterlock(QAbstractButton* button);
-    // The stop of a channel's error, a sensor's leakage or a link that cannot carry the run:
-    // START/STOP pressed only while a layer runs, so that it never starts one; with the
-    // layer stopped already, channel ch (every channel for -1) running on in CONSTANT or a
-    // manual ramp is stopped itself. Whether anything was stopped.
+    // The stop of a channel's error or a sensor's leakage: START/STOP pressed only while a
+    // layer runs, so that it never starts one; with the layer stopped already, channel ch
+    // (every channel for -1) running on in CONSTANT or a manual ramp is stopped itself.
+    // Whether anything was stopped.
     bool StopForError(int16_t ch);
     // Stops channel ch where it runs on in CONSTANT or MAN RAMP past its layer's stop, its
     // output at 0; whether it did.
