@@ -98,10 +98,6 @@ public:
     // outputs at 0, named "Stop Layer n - Link" on the status line and in the error report,
     // and one box saying what happened, what to check and that START resumes the layer.
     void StopForLink(const QString& happened, const QString& check);
-    // Stops every channel that drives its output past a stopped layer (CONSTANT, a manual
-    // ramp, a held power, a power set by hand) and sets every output still above 0 to 0;
-    // whether anything was driven.
-    bool StopAllDriven();
     // Bodies of the last sensor and reading replies (reply without its first two and last
     // two characters).
     QString SensorReplyText;
@@ -486,6 +482,10 @@ private:
     // Stops channel ch where it runs on in CONSTANT or MAN RAMP past its layer's stop, its
     // output at 0; whether it did.
     bool StopRunningOn(int16_t ch);
+    // Stops every channel that drives its output past a stopped layer (CONSTANT, a manual
+    // ramp, a held power, a power set by hand) and sets every output still above 0 to 0;
+    // whether anything was driven.
+    bool StopAllDriven();
     // The focus goes back to the left panel after a press (not while loading).
     void FocusLeftPanel();
     // Connects the manual power boxes' events to their handlers.
