@@ -7,6 +7,7 @@ void (*SetShutterRelays)(int16_t, bool) = nullptr;
 void (*ChannelPhaseNotify)(int16_t, bool) = nullptr;
 void (*InitPhaseQCMCal)(int16_t) = nullptr;
 QString (*StepStartRefusal)() = nullptr;
+QString (*LinkStartRefusal)() = nullptr;
 bool (*ExitAllowsRunStart)() = nullptr;
 bool (*ExitAllowsManualControl)() = nullptr;
 bool (*ExitAllowsCalibration)() = nullptr;

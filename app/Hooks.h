@@ -29,6 +29,9 @@ extern void (*InitPhaseQCMCal)(int16_t ch);
 // Why the current step cannot start (a channel whose detector gives it no reading to run
 // on), for the operator; empty when it can.
 extern QString (*StepStartRefusal)();
+// Why no run or layer may start while the link to the unit is as it is (it loses too many
+// replies to control the plant), for the operator and the error report; empty when one may.
+extern QString (*LinkStartRefusal)();
 
 // ---- The exit rule into the application state ----
 // Whether a run or a layer, a channel's manual power or manual ramp, or a calibration may

@@ -81,11 +81,20 @@ bool cApp::SaveRunProcess() {
 }
 
 // Nothing starts once the exit is confirmed, nor while a detector calibration runs (its
-// detector is measured at biases of its own), nor a step whose detector gives it no
-// reading to run on: that is told once, and a run going on waits stopped at that step.
+// detector is measured at biases of its own), nor on a link too poor to control the plant
+// (until it is sound again), nor a step whose detector gives it no reading to run on: that
+// is told once, and a run going on waits stopped at that step. The link's refusal is kept
+// in the error report beside the link's stop.
 bool cApp::StartAllowed() {
     if (!Hooks::Call(Hooks::ExitAllowsRunStart) || DetectorCalibrating()) return false;
-    const QString refusal = Hooks::StepStartRefusal ? Hooks::StepStartRefusal() : QString();
+    QString refusal = Hooks::LinkStartRefusal ? Hooks::LinkStartRefusal() : QString();
+    if (!refusal.isEmpty()) {
+        const QString layer = vb::CStr(static_cast<int>(ProcLayer_));
+        gErr.Note(QStringLiteral("Start Layer ") + layer + QStringLiteral(" refused - Link: ") + refusal);
+        refusal += QStringLiteral("\r\nLayer ") + layer + QStringLiteral(" was not started: START starts it once the link is sound.");
+    } else if (Hooks::StepStartRefusal) {
+        refusal = Hooks::StepStartRefusal();
+    }
     if (refusal.isEmpty()) return true;
     if (RunGoing() && Phase_ != PhaseCode::StopLayer) setPhase(PhaseCode::StopLayer);
     MsgBox(refusal, vbExclamation | vbOKOnly);

@@ -68,6 +68,7 @@ void RegisterCalls() {
     Hooks::ChannelPhaseNotify = &modPhases::ChannelPhaseNotify;
     Hooks::InitPhaseQCMCal = &modPhases::InitPhaseQCMCal;
     Hooks::StepStartRefusal = &modPhases::StepStartRefusal;
+    Hooks::LinkStartRefusal = &modPhases::LinkStartRefusal;
     Hooks::ExitRelayWord = &modPhases::ExitRelayWord;
     Hooks::ReleaseLinks = &ShutdownLinks;
     Hooks::SetIOFunction = &SetIOFunction;

@@ -474,14 +474,18 @@ private:
     // Presses a run or sensor button (or a manual-power box) as the program does: past the
     // Ctrl-key interlock.
     void PressWithoutInterlock(QAbstractButton* button);
-    // The stop of a channel's error, a sensor's leakage or a link that cannot carry the run:
-    // START/STOP pressed only while a layer runs, so that it never starts one; with the
-    // layer stopped already, channel ch (every channel for -1) running on in CONSTANT or a
-    // manual ramp is stopped itself. Whether anything was stopped.
+    // The stop of a channel's error or a sensor's leakage: START/STOP pressed only while a
+    // layer runs, so that it never starts one; with the layer stopped already, channel ch
+    // (every channel for -1) running on in CONSTANT or a manual ramp is stopped itself.
+    // Whether anything was stopped.
     bool StopForError(int16_t ch);
     // Stops channel ch where it runs on in CONSTANT or MAN RAMP past its layer's stop, its
     // output at 0; whether it did.
     bool StopRunningOn(int16_t ch);
+    // Stops every channel that drives its output past a stopped layer (CONSTANT, a manual
+    // ramp, a held power, a power set by hand) and sets every output still above 0 to 0;
+    // whether anything was driven.
+    bool StopAllDriven();
     // The focus goes back to the left panel after a press (not while loading).
     void FocusLeftPanel();
     // Connects the manual power boxes' events to their handlers.

@@ -15,6 +15,7 @@
 #include "run/modPhasesDetail.h"
 #include "unit/cORUN.h"
 
+#include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -90,11 +91,14 @@ void frmMain::StopForLink(const QString& happened, const QString& check) {
     cApp& app = RunApp();
     const int16_t phase = app.Phase();
     if (phase == PhaseCode::Shutdown || phase == PhaseCode::Startup) return;
-    // A stopped layer stays stopped: what runs on past its stop is stopped instead. A
-    // CONSTANT channel runs on past the layer's stop on the same link: it stops too, so
-    // every output is at 0.
-    bool stopped = StopForError(-1);
-    for (int16_t ch = 0; ch <= 7; ++ch) stopped = StopRunningOn(ch) || stopped;
+    // The layer stops in whatever phase it is, INDEX and a layer's start included (START/STOP
+    // ignores INDEX and is held while it starts a layer); a stopped layer stays stopped.
+    bool stopped = false;
+    if (!PhaseCode::NoLayerRuns(phase)) {
+        app.setPhase(PhaseCode::StopLayer);
+        stopped = true;
+    }
+    stopped = StopAllDriven() || stopped;
     if (!stopped) return;
     ShowLayerStop(StatusMsgCode::StopLayerLink);
     gErr.Note(LayerStopText(QStringLiteral("Link")) + QStringLiteral(": ") + happened);
@@ -111,6 +115,35 @@ void frmMain::StopForLink(const QString& happened, const QString& check) {
         MsgBox(text, vbExclamation);
         if (self) self->linkBoxPending_ = false;
     });
+}
+
+bool frmMain::StopAllDriven() {
+    cApp& app = RunApp();
+    bool stopped = false;
+    // What runs on past a layer's stop on the same link stops too: a CONSTANT channel, a
+    // manual ramp, a held power, and a power set by hand, whose box goes with it.
+    for (int16_t ch = 0; ch <= 7; ++ch) {
+        const int16_t chanPhase = app.ChanPhase(ch);
+        if (chanPhase == PhaseCode::ManPower || chkManPwr(ch)->isChecked()) {
+            DropManualPower(ch);
+            stopped = true;
+        } else if (chanPhase == PhaseCode::HoldPower) {
+            app.setChanPhase(ch, app.Phase());
+            stopped = true;
+        } else {
+            stopped = StopRunningOn(ch) || stopped;
+        }
+    }
+    // Whatever drove it, no output is left above 0.
+    cORUN& unit = RunUnit();
+    bool zeroed = false;
+    for (int o = 0; o <= 7; ++o) {
+        if (unit.Power(o) == 0.0) continue;
+        unit.setPower(o, 0.0);
+        zeroed = true;
+    }
+    if (zeroed) unit.SendPower();
+    return stopped || zeroed;
 }
 
 void frmMain::CheckReadingPace() {

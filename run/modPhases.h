@@ -55,6 +55,10 @@ bool CalibrationMissing(int16_t ch);
 // Why the current step cannot start, for the operator's box: the channels whose detector
 // gives them no reading to run on (CalibrationMissing), with what to do; empty when it can.
 QString StepStartRefusal();
+// Why no run or layer may start on the link as it is, for the operator's box and the error
+// report: the link loses too many replies to control the plant (cORUN::TooPoor), with the
+// share it loses and what to check; empty while it is sound.
+QString LinkStartRefusal();
 // Whether the unit delivered a reading of channel ch's detector that the intake has not
 // taken yet, for a film that reads the detector through a calibration: true once per
 // reading. Asked for every channel on every reading reply.

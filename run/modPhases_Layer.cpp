@@ -44,6 +44,17 @@ QString StepStartRefusal() {
                           "the layer again.\r\n\r\nLayer Stopped!");
 }
 
+// A link found too poor stops the run when it turns so; until it is sound again a start
+// would drive the sources on the same line, with nothing to stop them a second time.
+QString LinkStartRefusal() {
+    if (!gORUN || !gORUN->TooPoor()) return QString();
+    const double share = (gORUN->LossShare() + gORUN->WrongShare()) * 100.0;
+    return QStringLiteral("The link to the unit is still too poor to control the plant: %1 % of the commands sent to it "
+                          "lately went unanswered or were answered under another command's letter (it is sound again "
+                          "below %2 %). Check the cable or line to the unit and the unit's supply.")
+        .arg(vb::Format(share, QStringLiteral("0")), vb::Format(OrunTiming::LossFitAgain * 100.0, QStringLiteral("0")));
+}
+
 void InitPhaseStartLayer() {
     ORUN_PROC("modPhases_InitPhaseStartLayer");
     try {
