@@ -21,6 +21,9 @@
 #include "data/modDB.h"
 #include "platform/Dialogs.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 namespace {
 
 void ClearTotals() { gChanTotal.fill(0.0); }
@@ -87,14 +90,25 @@ bool cApp::SaveRunProcess() {
 // in the error report beside the link's stop.
 bool cApp::StartAllowed() {
     if (!Hooks::Call(Hooks::ExitAllowsRunStart) || DetectorCalibrating()) return false;
-    QString refusal = Hooks::LinkStartRefusal ? Hooks::LinkStartRefusal() : QString();
-    if (!refusal.isEmpty()) {
+    if (const QString link = Hooks::LinkStartRefusal ? Hooks::LinkStartRefusal() : QString(); !link.isEmpty()) {
         const QString layer = vb::CStr(static_cast<int>(ProcLayer_));
-        gErr.Note(QStringLiteral("Start Layer ") + layer + QStringLiteral(" refused - Link: ") + refusal);
-        refusal += QStringLiteral("\r\nLayer ") + layer + QStringLiteral(" was not started: START starts it once the link is sound.");
-    } else if (Hooks::StepStartRefusal) {
-        refusal = Hooks::StepStartRefusal();
+        gErr.Note(QStringLiteral("Start Layer ") + layer + QStringLiteral(" refused - Link: ") + link);
+        if (RunGoing() && Phase_ != PhaseCode::StopLayer) setPhase(PhaseCode::StopLayer);
+        // Told after the refusal is answered: a remote client has its NAK at once, whoever
+        // is at the station, and starts tried while the box is open add no other box.
+        static bool boxPending = false;
+        if (!boxPending) {
+            boxPending = true;
+            const QString text =
+                link + QStringLiteral("\r\nLayer ") + layer + QStringLiteral(" was not started: START starts it once the link is sound.");
+            QTimer::singleShot(0, qApp, [text] {
+                MsgBox(text, vbExclamation | vbOKOnly);
+                boxPending = false;
+            });
+        }
+        return false;
     }
+    const QString refusal = Hooks::StepStartRefusal ? Hooks::StepStartRefusal() : QString();
     if (refusal.isEmpty()) return true;
     if (RunGoing() && Phase_ != PhaseCode::StopLayer) setPhase(PhaseCode::StopLayer);
     MsgBox(refusal, vbExclamation | vbOKOnly);
