@@ -93,12 +93,10 @@ void frmMain::StopForLink(const QString& happened, const QString& check) {
     if (phase == PhaseCode::Shutdown || phase == PhaseCode::Startup) return;
     // The layer stops in whatever phase it is, INDEX and a layer's start included (START/STOP
     // ignores INDEX and is held while it starts a layer); a stopped layer stays stopped.
-    bool stopped = false;
-    if (!PhaseCode::NoLayerRuns(phase)) {
-        app.setPhase(PhaseCode::StopLayer);
-        stopped = true;
-    }
-    stopped = StopAllDriven() || stopped;
+    const bool layerStopped = !PhaseCode::NoLayerRuns(phase);
+    const bool runGoing = app.RunGoing();
+    if (layerStopped) app.setPhase(PhaseCode::StopLayer);
+    const bool stopped = StopAllDriven() || layerStopped;
     if (!stopped) return;
     ShowLayerStop(StatusMsgCode::StopLayerLink);
     gErr.Note(LayerStopText(QStringLiteral("Link")) + QStringLiteral(": ") + happened);
@@ -106,9 +104,12 @@ void frmMain::StopForLink(const QString& happened, const QString& check) {
     // the operator reads it. A box already on its way or open tells of the link too.
     if (linkBoxPending_) return;
     linkBoxPending_ = true;
-    const QString text = happened + QStringLiteral("\r\nThe station stopped layer ") + vb::CStr(static_cast<int>(app.ProcLayer())) +
-                         QStringLiteral(" and set the outputs to 0.\r\n") + check +
-                         QStringLiteral("\r\nPress START to resume the layer once the link is sound.");
+    // With no run going (a source driven by hand), there is no layer to resume.
+    const QString text =
+        runGoing ? happened + QStringLiteral("\r\nThe station stopped layer ") + vb::CStr(static_cast<int>(app.ProcLayer())) +
+                           QStringLiteral(" and set the outputs to 0.\r\n") + check +
+                           QStringLiteral("\r\nPress START to resume the layer once the link is sound.")
+                     : happened + QStringLiteral("\r\nThe station set the outputs to 0.\r\n") + check;
     const QPointer<frmMain> self(this);
     QTimer::singleShot(0, this, [self, text] {
         if (!self) return;
