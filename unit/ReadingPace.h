@@ -5,10 +5,10 @@
 //
 // A gap is measured only while the link carries the unit's answers as usual. Across a
 // stall (exchanges the unit left unanswered) no gap is measured. A recovery of the link (a
-// reply time-out, a new transport, the unit's identification) forgets every gap, and the
-// first gap after it is not kept either: it carries the settings given to the unit again,
-// so it is longer than the unit's pace. A gap spanning a recovery thus never decides; the
-// gaps that come after it do, within a few of them.
+// reply time-out, a new transport, the unit's identification, a restart given its settings
+// again) forgets every gap, and the first gap after it is not kept either: it carries the
+// settings given to the unit again, so it is longer than the unit's pace. A gap spanning a
+// recovery thus never decides; the gaps that come after it do, within a few of them.
 #include <cstdint>
 #include <vector>
 

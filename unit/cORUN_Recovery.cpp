@@ -276,6 +276,8 @@ void cORUN::TakeRestart(bool climb) {
     PeriodTaken_.fill(-1);
     ForgetHeldPowers();
     Acked_.clear();
+    // The settings given again lengthen the gap between readings they go out in.
+    Readings_.Reset();
     if (climb) {
         LastPowerSend_ = TickMs();
         // It came back at 0 V.
