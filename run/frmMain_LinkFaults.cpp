@@ -148,8 +148,13 @@ bool frmMain::StopAllDriven() {
 }
 
 void frmMain::CheckReadingPace() {
-    if (!modPhases::ReadingsTooSlow()) return;
-    StopForLink(QStringLiteral("The unit's readings come %1 s apart: too far apart to control the sources on.")
-                    .arg(vb::Format(gORUN->ReadingGap(), QStringLiteral("0.0"))),
+    const std::vector<double> gaps = modPhases::ReadingsTooSlow();
+    if (gaps.empty()) return;
+    // The gaps that decided, as they came: "4.6, 4.8 and 5.1".
+    QStringList seen;
+    for (const double gap : gaps) seen << vb::Format(gap, QStringLiteral("0.0"));
+    const QString last = seen.takeLast();
+    const QString named = seen.isEmpty() ? last : seen.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    StopForLink(QStringLiteral("The unit's readings come %1 s apart: too far apart to control the sources on.").arg(named),
                 QStringLiteral("Check the link's speed (its baud rate, a busy network) and the unit."));
 }

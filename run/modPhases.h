@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace modPhases {
 
@@ -107,8 +108,8 @@ void NoteUnitReply(bool reading, bool noReading, double askAgeSeconds);
 // before it drives anything.
 void NoteLinkLapse();
 // A source under rate control on the unit's detector gets its readings too far apart to
-// control on.
-bool ReadingsTooSlow();
+// control on: the gaps (s, oldest first) that show it, empty when none does.
+std::vector<double> ReadingsTooSlow();
 
 // Pushes the film's and layer's settings of a channel with a film to its filters, the
 // unit and the quartz monitors. A calibration warning answered Cancel stops the layer.

@@ -316,13 +316,14 @@ void NoteLinkLapse() {
     SpendReadings();
 }
 
-bool ReadingsTooSlow() {
-    if (RunUnit().ReadingGap() <= kSlowestControl) return false;
+std::vector<double> ReadingsTooSlow() {
+    std::vector<double> gaps = RunUnit().ReadingGaps().TooSlow(kSlowestControl);
+    if (gaps.empty()) return gaps;
     for (int16_t ch = 0; ch <= 7; ++ch) {
         const FilmRec* film = ChanFilmRec(ch);
-        if (film && InputType::IsEmission(film->Input_Type) && UnderRateControl(ch)) return true;
+        if (film && InputType::IsEmission(film->Input_Type) && UnderRateControl(ch)) return gaps;
     }
-    return false;
+    return {};
 }
 
 }  // namespace modPhases

@@ -12,6 +12,7 @@
 #include "unit/FrameCollector.h"
 #include "unit/LineTally.h"
 #include "unit/OrunExchange.h"
+#include "unit/ReadingPace.h"
 
 #include <QObject>
 #include <QHash>
@@ -211,9 +212,11 @@ public:
     // The unit's usual reply time (ms), as measured once for the whole link; 0 before the
     // first.
     double ReplyPace() const { return Exchange_.Pace(); }
-    // The usual time between reading replies (s), as measured; 0 before two came, and
-    // again after a lapse of the link.
-    double ReadingGap() const { return ReadingGap_; }
+    // The unit's steady time between reading replies (s), as measured (ReadingPace); 0
+    // before gaps were measured, and again after a recovery of the link.
+    double ReadingGap() const { return Readings_.Steady(); }
+    // The gaps between reading replies, to judge whether they come too far apart.
+    const ReadingPace& ReadingGaps() const { return Readings_; }
     // Replies dropped because they answered no command in flight.
     int StaleReplies() const { return Exchange_.StaleDropped(); }
     // How long (s) before the reply being handled its question was first asked: what the
@@ -605,9 +608,6 @@ private:
     void ParseChannels(const QString& R);
     void ParseSensors(const QString& R);
     void ParseReading(const QString& R);
-    // The readings' pace: the time since the last reading reply, unless the link stalled
-    // between them (no good reply for as long as a channel may go without readings).
-    void NoteReadingReply();
     void ParseInputs(const QString& R);
     void ParsePMTCal(const QString& R);
     int32_t PowerCode(int o, double percent) const;
@@ -706,8 +706,7 @@ private:
     bool fromQueue_ = false;   // the command setCommand takes next comes from the queue
     int64_t LastPowerSend_ = 0;
     bool PowersGiven_ = false; // the program gave the unit its powers since the link last lapsed
-    double ReadingGap_ = 0.0;  // s between reading replies
-    int64_t LastReadingReply_ = -1;  // ticks of the last reading reply, -1 none since a lapse
+    ReadingPace Readings_;
     bool LostSinceAnswer_ = false;   // an exchange was lost since the last one answered
     bool linkLost_ = false;  // the unit closed the TCP connection; the failure is on its way
     bool Terminating_ = false;

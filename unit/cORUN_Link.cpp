@@ -36,6 +36,7 @@ bool cORUN::CommInit(int lPort, int ePort, const QString& eAddr, Winsock* eCtrl)
             EndExchange(OrunExchange::Outcome::Abandoned);
             Exchange_.ForgetOwed();
             Tally_.Forget();
+            Readings_.Reset();
             // The socket stays held until another one is given: a TCP call without a
             // socket goes on sending through it, also after a pick of no port or of a
             // serial port, which only stop using it.

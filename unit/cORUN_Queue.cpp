@@ -224,8 +224,7 @@ void cORUN::DoResponse(QString R) {
                 ORUNTimer_->setInterval(Terminating_ ? OrunTiming::StopResendMs : OrunTiming::IdentifiedMs);
                 ORUNTimer_->setEnabled(true);
                 QueueEmpty();
-                ReadingGap_ = 0.0;
-                LastReadingReply_ = -1;
+                Readings_.Reset();
                 // After an earlier identification the unit may have restarted: its
                 // detectors and outputs hold nothing the program knows of until they are
                 // sent again and answered, and its outputs climb from 0.
@@ -284,8 +283,7 @@ void cORUN::ORUNTimer_Timer() {
         CommStatus_ = 2;
         Acked_.clear();
         PowersGiven_ = false;
-        ReadingGap_ = 0.0;
-        LastReadingReply_ = -1;
+        Readings_.Reset();
         // A silence explains the settings left unanswered: they get their quick repeats
         // again once the unit answers.
         for (OwedTrack& track : OwedTrack_) track.tries = 0;

@@ -163,7 +163,7 @@ int cORUN::NoteAnswered(bool acknowledged) {
     LastAnswer_ = now;
     // A stall of the link (sends the unit left unanswered, an exchange given up) says
     // nothing of the readings' pace: no gap across it is measured, whichever reply ends it.
-    if (LostSinceAnswer_) LastReadingReply_ = -1;
+    if (LostSinceAnswer_) Readings_.Stalled();
     LostSinceAnswer_ = false;
     AskTimer_->setEnabled(false);
     if (acknowledged) {
@@ -279,6 +279,8 @@ void cORUN::TakeRestart(bool climb) {
     PeriodTaken_.fill(-1);
     ForgetHeldPowers();
     Acked_.clear();
+    // The settings given again lengthen the gap between readings they go out in.
+    Readings_.Reset();
     if (climb) {
         LastPowerSend_ = TickMs();
         // It came back at 0 V.
@@ -337,14 +339,4 @@ void cORUN::FollowPowers() {
     }
     if (!behind && !(unconfirmed && now - LastPowerSend_ >= OrunTiming::PowerAgainMs)) return;
     SendPower();
-}
-
-void cORUN::NoteReadingReply() {
-    // Called with the reading reply in hand, after NoteAnswered took its time.
-    const int64_t now = TickMs();
-    if (LastReadingReply_ >= 0) {
-        const double gap = static_cast<double>(now - LastReadingReply_) / 1000.0;
-        ReadingGap_ = ReadingGap_ == 0.0 ? gap : 0.7 * ReadingGap_ + 0.3 * gap;
-    }
-    LastReadingReply_ = now;
 }

@@ -195,7 +195,8 @@ void cORUN::ParseSensors(const QString& R) {
 
 void cORUN::ParseReading(const QString& R) {
     const float now = Timer();
-    NoteReadingReply();
+    // NoteAnswered took the reply's time and any stall before it.
+    Readings_.Reading(TickMs());
     int32_t periods[8] = {};
     bool read[8] = {};
     bool periodAgain[8] = {};  // a channel whose readings had stopped gets its period again

@@ -49,7 +49,8 @@ protected:
 // back.
 TEST_F(SlowLink, EveryQuestionComesRoundAtAnyPaceAndTheWindowSaysTheLinkIsSlow) {
     constexpr int kWindowTicks = 222;  // 20 s
-    for (const int pace : {0, 200, 300, 600}) {
+    // At 0.6 s per reply the readings come too far apart and the run stops for its link.
+    for (const int pace : {0, 200, 300, 500}) {
         SCOPED_TRACE(pace);
         MakeStation();
         Deposit();
@@ -280,7 +281,8 @@ TEST_F(SlowLink, AFewRepliesMissingInARowOnASlowUnitAreNoSilence) {
 // check and that START resumes the layer, which it then does.
 TEST_F(SlowLink, ALinkThatCannotCarryTheRunIsTheStationsOwnStopAndStartResumesTheLayer) {
     constexpr int kSlowPace = 450;  // slow, yet readings come near enough to control on
-    const QString tooSlow = QStringLiteral("The unit's readings come \\d+\\.\\d s apart: too far apart to control the sources on\\.");
+    // The box names the gaps that decided, two or three of them.
+    const QString tooSlow = QStringLiteral("The unit's readings come (\\d+\\.\\d, )?\\d+\\.\\d and \\d+\\.\\d s apart: too far apart to control the sources on\\.");
     const QString tooPoor = QStringLiteral("The link to the unit loses \\d+ % of its replies: too many to control the plant\\.");
     const QString tooSlowCheck = QStringLiteral("Check the link's speed (its baud rate, a busy network) and the unit.");
     const QString tooPoorCheck = QStringLiteral("Check the cable or line to the unit and the unit's supply.");

@@ -418,12 +418,13 @@ TEST(cORUNQueue, BadFrameIsLoggedWhenDebugIs3) {
     EXPECT_EQ(folder.read("CommErrors.txt"), QByteArray("9:05:14 PM, CRC Error: !'AF1  93 57\r\n"));
 }
 
-// The readings' pace is the gap between reading replies while the unit answers: readings
-// that come seldom among other replies are slow, whatever else the unit says, but the gap
-// across a stall of the link (no reply for two seconds past its own pace, answered again
-// before the reply time-out) is none: right after the link came back, one such gap alone would make
-// the readings look too far apart to control on.
-TEST(cORUNQueue, TheReadingsPaceIsTheirGapWhileTheUnitAnswersAndNeverTheGapAcrossAStall) {
+// The readings' pace is the steady gap between reading replies while the unit answers:
+// readings that come seldom among other replies are slow, whatever else the unit says, but
+// the gap across a stall of the link (no reply for two seconds past its own pace, answered
+// again before the reply time-out) is none, however many such gaps come in a row: right
+// after the link came back, such gaps would make the readings look too far apart to
+// control on.
+TEST(cORUNQueue, TheReadingsPaceIsTheirSteadyGapWhileTheUnitAnswersAndNeverTheGapAcrossAStall) {
     Clock::SetFixed(QDateTime(QDate(2026, 3, 1), QTime(9, 0)), Clock::Timers::FollowClock);
     {
         cORUN link;
@@ -462,8 +463,15 @@ TEST(cORUNQueue, TheReadingsPaceIsTheirGapWhileTheUnitAnswersAndNeverTheGapAcros
             SCOPED_TRACE(QStringLiteral("silent %1 ms, then %2 replies").arg(c.silentMs).arg(c.otherReplies).toStdString());
             readingAfter(90, 1);
             const double before = link.ReadingGap();
-            const int gapMs = readingAfter(c.silentMs, c.otherReplies);
-            if (c.measured) EXPECT_NEAR(link.ReadingGap(), 0.7 * before + 0.3 * gapMs / 1000.0, 0.01);
+            // One gap alone does not move the steady pace; the same gap twice in three is
+            // the pace, when it is measured at all.
+            int gapMs = readingAfter(c.silentMs, c.otherReplies);
+            EXPECT_DOUBLE_EQ(link.ReadingGap(), before);
+            for (int i = 0; i < 12; ++i) readingAfter(90, 1);
+            readingAfter(c.silentMs, c.otherReplies);
+            readingAfter(90, 1);
+            gapMs = readingAfter(c.silentMs, c.otherReplies);
+            if (c.measured) EXPECT_NEAR(link.ReadingGap(), gapMs / 1000.0, 0.005);
             else EXPECT_DOUBLE_EQ(link.ReadingGap(), before);
             for (int i = 0; i < 12; ++i) readingAfter(90, 1);
         }
