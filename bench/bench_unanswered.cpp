@@ -40,10 +40,12 @@
 #include "BenchOptions.h"
 #include "BenchStation.h"
 
+#include "unit/LineTally.h"
 #include "unit/OrunExchange.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -52,6 +54,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <deque>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -77,13 +81,16 @@ struct Row {
     QString failure;          // why the case could not be measured
     double measuredMs = 0.0;
     int questions = 0;
-    double readingGapMs = 0.0;
+    double readingGapMs = 0.0, readingGapFromMs = 0.0;
     std::optional<double> powerGapMs;  // none when no power was driven
+    double powerGapFromMs = 0.0;
     int kindSends = 0;
     int named = 0;
     int identifications = 0;
     double lineLost = 0.0, lineWrong = 0.0;  // shares of every reply
     QString stated;           // what the program said the line lost, when it said it
+    std::optional<double> stopAtMs;     // the first link stop seen, from the measured time's start
+    double lineAtStop = 0.0;  // the share of the line's last replies then, lost or wrong
     int linkStops = 0;
     bool deposited = false;   // the run got to DEPOSIT
     bool stillDeposits = false;
@@ -134,19 +141,36 @@ void Spoil(UnitSim& sim, const Case& c, uint32_t seed) {
     else sim.setFaultShare(c.fault, c.share, seed);
 }
 
-// What the unit receives over the measured time.
+// What the unit receives over the measured time, and what the line did with its replies
+// from the watch's making.
 class Watch : public QObject {
 public:
     Watch(UnitSim& sim, const QStringList& kinds) : sim_(sim), kinds_(kinds) {
+        clock_.start();
         connect(&sim_, &UnitSim::CommandReceived, this, [this](const QString& c) { Command(c); });
         sampler_.setInterval(50);
-        connect(&sampler_, &QTimer::timeout, this, [this] { Driven(Now()); });
+        connect(&sampler_, &QTimer::timeout, this, [this] {
+            Driven(Now());
+            Sample();
+        });
+        sampler_.start();
     }
     void Start() {
-        clock_.start();
+        clock_.restart();
         measuring_ = true;
         lastReading_ = lastPower_ = 0.0;
-        sampler_.start();
+    }
+    double Now() const { return clock_.nsecsElapsed() * 1e-6; }
+    bool Measuring() const { return measuring_; }
+    // The share of the newest replies (about n of them) the line lost or answered under
+    // another letter.
+    double ShareOfLast(int64_t n) {
+        Sample();
+        const Tally& newest = history_.back();
+        auto from = history_.rbegin();
+        while (std::next(from) != history_.rend() && newest.replies - from->replies < n) ++from;
+        const int64_t replies = newest.replies - from->replies;
+        return replies > 0 ? double(newest.spoiled - from->spoiled) / double(replies) : 0.0;
     }
     void Stop(Row& row) {
         const double now = Now();
@@ -155,14 +179,24 @@ public:
         sampler_.stop();
         row.measuredMs = now;
         row.questions = questions_;
-        row.readingGapMs = std::max(readingGap_, now - lastReading_);
+        if (now - lastReading_ > readingGap_) readingGap_ = now - lastReading_, readingGapFrom_ = lastReading_;
+        row.readingGapMs = readingGap_;
+        row.readingGapFromMs = readingGapFrom_;
         row.powerGapMs = powerGap_;
+        row.powerGapFromMs = powerGapFrom_;
         row.kindSends = kindSends_;
         row.identifications = identifications_;
     }
 
 private:
-    double Now() const { return clock_.nsecsElapsed() * 1e-6; }
+    struct Tally {
+        int64_t replies = 0, spoiled = 0;
+    };
+    void Sample() {
+        const int64_t lost = sim_.RepliesLost(), wrong = sim_.RepliesFaulted(Fault::WrongLetter);
+        history_.push_back({sim_.RepliesSent() + lost, lost + wrong});
+        if (history_.size() > 6000) history_.pop_front();
+    }
     // The time without a power command counts while the unit drives a power above 0.
     void Driven(double now) {
         if (!measuring_) return;
@@ -170,7 +204,10 @@ private:
             lastPower_ = now;
             return;
         }
-        powerGap_ = std::max(powerGap_.value_or(0.0), now - lastPower_);
+        if (now - lastPower_ > powerGap_.value_or(0.0)) {
+            powerGap_ = now - lastPower_;
+            powerGapFrom_ = lastPower_;
+        }
     }
     void Command(const QString& c) {
         if (!measuring_ || c.isEmpty()) return;
@@ -178,7 +215,7 @@ private:
         const QChar letter = c.at(0);
         if (c == u"D" || c == u"M" || c == u"F") ++questions_;
         if (c == u"F" || c == u"G" || c == u"g") {
-            readingGap_ = std::max(readingGap_, now - lastReading_);
+            if (now - lastReading_ > readingGap_) readingGap_ = now - lastReading_, readingGapFrom_ = lastReading_;
             lastReading_ = now;
         }
         if (letter == u'K' || letter == u'W') {
@@ -199,8 +236,9 @@ private:
     QTimer sampler_;
     bool measuring_ = false;
     int questions_ = 0, kindSends_ = 0, identifications_ = 0;
-    double lastReading_ = 0.0, readingGap_ = 0.0, lastPower_ = 0.0;
+    double lastReading_ = 0.0, readingGap_ = 0.0, readingGapFrom_ = 0.0, lastPower_ = 0.0, powerGapFrom_ = 0.0;
     std::optional<double> powerGap_;
+    std::deque<Tally> history_;
 };
 
 // A remote request and its answer; false when none came within 5 s.
@@ -248,9 +286,21 @@ Row RunCase(const Case& c, int index, int seconds, uint32_t seed) {
         wrongBefore = sim.RepliesFaulted(Fault::WrongLetter);
     };
     account();
+    // The first link stop, when it is seen: its time and the line's own share of the
+    // replies over the station's window of sends then.
+    qsizetype toldSeen = -1;
+    const auto stoppedForLink = [&] {
+        if (row.stopAtMs) return true;
+        const qsizetype size = QFileInfo(station.file(automation)).size();
+        if (size == toldSeen) return false;
+        toldSeen = size;
+        if (!station.read(automation).mid(toldBefore).contains("The station stopped layer")) return false;
+        row.stopAtMs = watch.Measuring() ? watch.Now() : -1.0;
+        row.lineAtStop = watch.ShareOfLast(static_cast<int64_t>(LineTally::kWindow));
+        return true;
+    };
     if (c.deposit) {
         // A run stopped for its link on its way to DEPOSIT is measured as it is.
-        const auto stoppedForLink = [&] { return station.read(automation).mid(toldBefore).contains("The station stopped layer"); };
         row.deposited = BenchStation::RunToDeposit(station, me, 60000, stoppedForLink);
         if (!row.deposited && !stoppedForLink()) {
             row.failure = QStringLiteral("does not deposit within 60 s; last box: ") + LastBox(station);
@@ -273,7 +323,10 @@ Row RunCase(const Case& c, int index, int seconds, uint32_t seed) {
     // the power it has (which hands the hand control its output): the values a client gives.
     if (!Ask(client, "@US;11;7.5") || !Ask(client, "@US;02") || (c.deposit && !Ask(client, "@UP;41;0")))
         row.failure = QStringLiteral("the client is not answered");
-    WaitFor([] { return false; }, seconds * 1000);
+    WaitFor([&] {
+        stoppedForLink();
+        return false;
+    }, seconds * 1000);
     watch.Stop(row);
     const int64_t lost = sim.RepliesLost() - lostBefore, sent = sim.RepliesSent() - sentBefore;
     const int64_t all = std::max<int64_t>(1, lost + sent);
@@ -288,9 +341,9 @@ Row RunCase(const Case& c, int index, int seconds, uint32_t seed) {
     const QRegularExpression lostText(QStringLiteral("loses (\\d+) % of its replies"));
     const QRegularExpression wrongText(QStringLiteral("answers (\\d+) % of the commands under another"));
     QStringList stated;
-    if (const auto m = lostText.match(told); m.hasMatch()) stated << QStringLiteral("lost %1").arg(m.captured(1));
-    if (const auto m = wrongText.match(told); m.hasMatch()) stated << QStringLiteral("wrong %1").arg(m.captured(1));
-    row.stated = stated.join(QLatin1Char(' '));
+    if (const auto m = lostText.match(told); m.hasMatch()) stated << QLatin1Char('L') + m.captured(1);
+    if (const auto m = wrongText.match(told); m.hasMatch()) stated << QLatin1Char('W') + m.captured(1);
+    row.stated = stated.join(QLatin1Char('+'));
     client.disconnectFromHost();
     BenchStation::End(program);
     return row;
@@ -333,10 +386,10 @@ int main(int argc, char** argv) {
     std::printf("ORUN_411 against unitsim, %d s measured in each case (seed %u); a client gives sensor 1's set point and "
                 "switches it on as the measured time starts\n",
                 seconds, seed);
-    std::printf("%-34s %-8s %8s %6s %8s %8s %9s %5s %4s %8s %10s %5s\n", "case", "state", "Q/10 s", "of Q", "reading",
-                "power", "kind/10 s", "named", "@", "line %", "stated %", "stops");
-    std::printf("%-34s %-8s %8s %6s %8s %8s %9s %5s %4s %8s %10s %5s\n", "", "", "(D M F)", "sound", "gap s", "gap s", "",
-                "", "", "", "", "");
+    std::printf("%-34s %-8s %8s %6s %8s %8s %9s %5s %4s %8s %12s %5s\n", "case", "state", "Q/10 s", "of Q", "reading",
+                "power", "kind/10 s", "named", "@", "line %", "stop: said", "stops");
+    std::printf("%-34s %-8s %8s %6s %8s %8s %9s %5s %4s %8s %12s %5s\n", "", "", "(D M F)", "sound", "gap s", "gap s", "",
+                "", "", "", "/ line %", "");
     double soundQ[2] = {0.0, 0.0};
     for (size_t i = 0; i < cases.size(); ++i)
         if (cases[i].share == 0.0 && rows[i].failure.isEmpty())
@@ -359,18 +412,38 @@ int main(int argc, char** argv) {
         if (r.readingGapMs > kGapTargetMs || r.powerGapMs.value_or(0.0) > kGapTargetMs) longGaps << label;
         if (line < kStopsBelowShare && r.linkStops > 0) stops << label;
         if (c.deposit && !r.deposited) neverDeposited << c.name;
-        std::printf("%-34s %-8s %8.0f %5.0f%% %8s %8s %9s %5d %4d %8s %10s %5s\n", qPrintable(c.name), state, q,
+        std::printf("%-34s %-8s %8.0f %5.0f%% %8s %8s %9s %5d %4d %8s %12s %5s\n", qPrintable(c.name), state, q,
                     ofSound * 100.0, qPrintable(Seconds(r.readingGapMs)),
                     r.powerGapMs ? qPrintable(Seconds(*r.powerGapMs)) : "-",
                     c.share >= 1.0 ? qPrintable(QString::number(r.kindSends * 10000.0 / r.measuredMs, 'f', 1)) : "-", r.named,
                     r.identifications,
                     qPrintable(QString::number(line * 100.0, 'f', 1) + (r.lineWrong > 0.0 ? QStringLiteral("w") : QString())),
-                    r.stated.isEmpty() ? "-" : qPrintable(r.stated),
+                    r.stopAtMs ? qPrintable((r.stated.isEmpty() ? QStringLiteral("?") : r.stated) + QStringLiteral(" / ") +
+                                            QString::number(r.lineAtStop * 100.0, 'f', 0))
+                               : "-",
                     qPrintable(QString::number(r.linkStops) + (c.deposit && !r.stillDeposits ? QStringLiteral("!") : QString())));
     }
-    std::printf("line %%: the share of all replies the emulator lost, or (w) answered under another letter; stated %%: "
-                "what the program said when it stopped the run for its link; ! the unit no longer deposits at the end; "
-                "kind/10 s 0.0: the program gave no setting of the kind\n");
+    std::printf("line %%: the share of all replies the emulator lost, or (w) answered under another letter; stop: the "
+                "share the program said it lost (L) or got under another letter (W) when it first stopped the run for its "
+                "link, beside the share of the line's last %.0f replies then (lost or under another letter); ! the unit no "
+                "longer deposits at the end; kind/10 s 0.0: the program gave no setting of the kind\n",
+                LineTally::kWindow);
+    // Where a gap was too long: when it began, against the link stop.
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Row& r = rows[i];
+        const bool readingLong = r.readingGapMs > kGapTargetMs, powerLong = r.powerGapMs.value_or(0.0) > kGapTargetMs;
+        if (!r.failure.isEmpty() || (!readingLong && !powerLong)) continue;
+        std::printf("%s/%s:", qPrintable(cases[i].name), cases[i].deposit ? "DEPOSIT" : "stopped");
+        if (readingLong)
+            std::printf(" no reading request for %s s from %s s;", qPrintable(Seconds(r.readingGapMs)),
+                        qPrintable(Seconds(r.readingGapFromMs)));
+        if (powerLong)
+            std::printf(" no power command for %s s from %s s while a power was driven;", qPrintable(Seconds(*r.powerGapMs)),
+                        qPrintable(Seconds(r.powerGapFromMs)));
+        if (!r.stopAtMs) std::printf(" no link stop\n");
+        else if (*r.stopAtMs < 0.0) std::printf(" link stop before the measured time\n");
+        else std::printf(" link stop at %s s\n", qPrintable(Seconds(*r.stopAtMs)));
+    }
     const auto verdict = [](const char* target, const QStringList& misses) {
         std::printf("%-72s %s\n", target, misses.isEmpty() ? "met" : qPrintable(QStringLiteral("NOT MET: ") + misses.join(QStringLiteral(", "))));
     };
