@@ -383,8 +383,8 @@ int main(int argc, char** argv) {
     }
     for (auto& w : workers) w->wait();
 
-    std::printf("ORUN_411 against unitsim, %d s measured in each case (seed %u); a client gives sensor 1's set point and "
-                "switches it on as the measured time starts\n",
+    std::printf("ORUN_411 against unitsim, %d s measured in each case (seed %u); as the measured time starts a client "
+                "gives sensor 1's set point, switches it on and, in DEPOSIT, puts channel 1 under manual power\n",
                 seconds, seed);
     std::printf("%-34s %-8s %8s %6s %8s %8s %9s %5s %4s %8s %12s %5s\n", "case", "state", "Q/10 s", "of Q", "reading",
                 "power", "kind/10 s", "named", "@", "line %", "stop: said", "stops");
