@@ -26,7 +26,9 @@
 //     of its own, and a new value given is named anew);
 //   - the identifications asked ("@": the unit taken for lost);
 //   - the share of all replies the emulator lost (or answered under another letter), the
-//     share the program stated when it stopped the run for its link, and the link stops:
+//     share the program stated when it first stopped the run for its link beside the
+//     line's own share of its last replies then (as many as the program's window of
+//     sends), and the link stops:
 //     from the measured time's start, or for a line spoiled from the program's start from
 //     the end of its start-up (a run stopped for its link on its way to DEPOSIT is
 //     measured as it is).
@@ -39,6 +41,7 @@
 // cases whose name and state, "stopped" or "DEPOSIT", hold TEXT, beside the sound ones).
 #include "BenchOptions.h"
 #include "BenchStation.h"
+#include "UnansweredWatch.h"
 
 #include "unit/LineTally.h"
 #include "unit/OrunExchange.h"
@@ -50,12 +53,9 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <deque>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -77,16 +77,9 @@ struct Case {
     bool fromStart = true;    // spoiled from the program's start, else from the measured time's
 };
 
-struct Row {
+struct Row : WireCounts {
     QString failure;          // why the case could not be measured
-    double measuredMs = 0.0;
-    int questions = 0;
-    double readingGapMs = 0.0, readingGapFromMs = 0.0;
-    std::optional<double> powerGapMs;  // none when no power was driven
-    double powerGapFromMs = 0.0;
-    int kindSends = 0;
     int named = 0;
-    int identifications = 0;
     double lineLost = 0.0, lineWrong = 0.0;  // shares of every reply
     QString stated;           // what the program said the line lost, when it said it
     std::optional<double> stopAtMs;     // the first link stop seen, from the measured time's start
@@ -141,106 +134,6 @@ void Spoil(UnitSim& sim, const Case& c, uint32_t seed) {
     else sim.setFaultShare(c.fault, c.share, seed);
 }
 
-// What the unit receives over the measured time, and what the line did with its replies
-// from the watch's making.
-class Watch : public QObject {
-public:
-    Watch(UnitSim& sim, const QStringList& kinds) : sim_(sim), kinds_(kinds) {
-        clock_.start();
-        connect(&sim_, &UnitSim::CommandReceived, this, [this](const QString& c) { Command(c); });
-        sampler_.setInterval(50);
-        connect(&sampler_, &QTimer::timeout, this, [this] {
-            Driven(Now());
-            Sample();
-        });
-        sampler_.start();
-    }
-    void Start() {
-        clock_.restart();
-        measuring_ = true;
-        lastReading_ = lastPower_ = 0.0;
-    }
-    double Now() const { return clock_.nsecsElapsed() * 1e-6; }
-    bool Measuring() const { return measuring_; }
-    // The share of the newest replies (about n of them) the line lost or answered under
-    // another letter.
-    double ShareOfLast(int64_t n) {
-        Sample();
-        const Tally& newest = history_.back();
-        auto from = history_.rbegin();
-        while (std::next(from) != history_.rend() && newest.replies - from->replies < n) ++from;
-        const int64_t replies = newest.replies - from->replies;
-        return replies > 0 ? double(newest.spoiled - from->spoiled) / double(replies) : 0.0;
-    }
-    void Stop(Row& row) {
-        const double now = Now();
-        Driven(now);
-        measuring_ = false;
-        sampler_.stop();
-        row.measuredMs = now;
-        row.questions = questions_;
-        if (now - lastReading_ > readingGap_) readingGap_ = now - lastReading_, readingGapFrom_ = lastReading_;
-        row.readingGapMs = readingGap_;
-        row.readingGapFromMs = readingGapFrom_;
-        row.powerGapMs = powerGap_;
-        row.powerGapFromMs = powerGapFrom_;
-        row.kindSends = kindSends_;
-        row.identifications = identifications_;
-    }
-
-private:
-    struct Tally {
-        int64_t replies = 0, spoiled = 0;
-    };
-    void Sample() {
-        const int64_t lost = sim_.RepliesLost(), wrong = sim_.RepliesFaulted(Fault::WrongLetter);
-        history_.push_back({sim_.RepliesSent() + lost, lost + wrong});
-        if (history_.size() > 6000) history_.pop_front();
-    }
-    // The time without a power command counts while the unit drives a power above 0.
-    void Driven(double now) {
-        if (!measuring_) return;
-        if (sim_.Model().PowersZero()) {
-            lastPower_ = now;
-            return;
-        }
-        if (now - lastPower_ > powerGap_.value_or(0.0)) {
-            powerGap_ = now - lastPower_;
-            powerGapFrom_ = lastPower_;
-        }
-    }
-    void Command(const QString& c) {
-        if (!measuring_ || c.isEmpty()) return;
-        const double now = Now();
-        const QChar letter = c.at(0);
-        if (c == u"D" || c == u"M" || c == u"F") ++questions_;
-        if (c == u"F" || c == u"G" || c == u"g") {
-            if (now - lastReading_ > readingGap_) readingGap_ = now - lastReading_, readingGapFrom_ = lastReading_;
-            lastReading_ = now;
-        }
-        if (letter == u'K' || letter == u'W') {
-            Driven(now);
-            lastPower_ = now;
-        }
-        if (c == u"@") ++identifications_;
-        for (const QString& kind : kinds_)
-            if (c.startsWith(kind)) {
-                ++kindSends_;
-                break;
-            }
-    }
-
-    UnitSim& sim_;
-    const QStringList kinds_;
-    QElapsedTimer clock_;
-    QTimer sampler_;
-    bool measuring_ = false;
-    int questions_ = 0, kindSends_ = 0, identifications_ = 0;
-    double lastReading_ = 0.0, readingGap_ = 0.0, readingGapFrom_ = 0.0, lastPower_ = 0.0, powerGapFrom_ = 0.0;
-    std::optional<double> powerGap_;
-    std::deque<Tally> history_;
-};
-
 // A remote request and its answer; false when none came within 5 s.
 bool Ask(QTcpSocket& client, const QByteArray& request) {
     client.write(request + ";00\r");
@@ -268,7 +161,7 @@ Row RunCase(const Case& c, int index, int seconds, uint32_t seed) {
     UnitSim& sim = station.unit();
     UnitModel& unit = sim.Model();
     if (c.share > 0.0 && c.fromStart) Spoil(sim, c, seed);
-    Watch watch(sim, c.share >= 1.0 ? c.scope : QStringList());
+    UnansweredWatch watch(sim, c.share >= 1.0 ? c.scope : QStringList());
     QProcess program;
     if (!BenchStation::StartPolling(station, program, me)) {
         BenchStation::End(program);
