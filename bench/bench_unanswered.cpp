@@ -155,7 +155,9 @@ QString LastBox(const StationFolder& station) {
 Row RunCase(const Case& c, int index, int seconds, uint32_t seed) {
     Row row;
     StationFolder station;
-    const quint16 remotePort = BenchStation::Prepare(station, me, static_cast<quint16>(23000 + 40 * index));
+    // Each case searches its own stretch of ports: the programs running side by side take
+    // theirs only once they have started. The search stays below the setting's 32767.
+    const quint16 remotePort = BenchStation::Prepare(station, me, static_cast<quint16>(20000 + 40 * index));
     if (remotePort == 0) return row.failure = QStringLiteral("no remote port"), row;
     EightChannels(station);
     UnitSim& sim = station.unit();
