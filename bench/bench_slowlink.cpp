@@ -40,13 +40,13 @@
 // (300 ms and 60 s unless told, nothing spoiled, no dips, dead spans of 500 to 2000 ms;
 // --delay 0 gives the figures at the unit's own pace).
 #include "BenchOptions.h"
+#include "BenchStation.h"
 #include "SlowLinkWatch.h"
-#include "e2e/StationFolder.h"
-#include "support/RemotePort.h"
 #include "unitsim/NumberPair.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTimer>
@@ -60,10 +60,8 @@
 
 namespace {
 
-constexpr int kStartProcess = 1 << 0;  // input 1
-constexpr int kStopProcess = 1 << 1;   // input 2
-constexpr int kStoppedRelay = 1 << 0;  // relay 1: "Process Stopped"
-constexpr int kDepositRelay = 1 << 3;  // relay 4: "Deposit Phase"
+using BenchStation::kStopProcess;
+using BenchStation::kStoppedRelay;
 constexpr int kStopHeldMs = 10000;
 
 }  // namespace
@@ -132,33 +130,14 @@ int main(int argc, char** argv) {
     }
 
     StationFolder station;
-    const quint16 remotePort = FreeRemotePort(23000);
-    if (remotePort == 0) {
-        std::fprintf(stderr, "%s: no free port for the remote client\n", me);
-        return 1;
-    }
-    station.write(QStringLiteral("ORUN.CFG"),
-                  station.Config().replace("EthernetPort=-1", "EthernetPort=" + QByteArray::number(remotePort)));
-    // Deposits until stopped; inputs 1 and 2 start and stop the process; relays 1 Process
-    // Stopped, 2 Process Running, 3 Channel 1 Shutter, 4 Deposit Phase.
-    station.Sql(QStringLiteral("UPDATE Layers SET Thick = 999 WHERE Layer_Number = 1"));
-    station.Sql(QStringLiteral("UPDATE IO SET Out0 = 1, Out1 = 2, Out2 = 20, Out3 = 5, In0 = 1, In1 = 2 WHERE Process_Number = 1"));
+    const quint16 remotePort = BenchStation::Prepare(station, me);
+    if (remotePort == 0) return 1;
     QProcess program;
     UnitSim& sim = station.unit();
     UnitModel& unit = sim.Model();
     // Made before the program starts, to see the link it opens at its start-up.
     SlowLinkWatch watch(sim);
-    station.Start(program);
-    if (!WaitFor([&] { return station.StartedAndPolling(); }, 30000)) {
-        std::fprintf(stderr, "bench_slowlink: the program does not poll the emulator\n");
-        return 1;
-    }
-    unit.inputs = kStartProcess;
-    if (!WaitFor([&] { return (unit.relays & kDepositRelay) != 0 && !unit.PowersZero(); }, 60000)) {
-        std::fprintf(stderr, "bench_slowlink: the run does not deposit\n");
-        return 1;
-    }
-    unit.inputs = 0;
+    if (!BenchStation::StartPolling(station, program, me) || !BenchStation::RunToDeposit(station, me)) return 1;
     WaitFor([] { return false; }, 2000);  // into the layer
 
     if (!watch.AskPowers(remotePort)) {
@@ -312,10 +291,6 @@ int main(int argc, char** argv) {
         else std::printf(", the unit DID NOT HOLD IT within 10 s\n");
     }
     if (!setterOn) std::printf("settings: the remote-control port takes no client again\n");
-    program.terminate();
-    if (!WaitFor([&] { return program.state() == QProcess::NotRunning; }, 30000)) {
-        program.kill();
-        program.waitForFinished(5000);
-    }
+    BenchStation::End(program);
     return stopped && allHeld ? 0 : 1;
 }

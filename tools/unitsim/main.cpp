@@ -2,7 +2,7 @@
 // tests. Serves the unit protocol over TCP (default 127.0.0.1:4001) or a pseudo-terminal,
 // at once or each reply late (the delay changing at set times), optionally losing,
 // garbling, cutting, altering, doubling, reordering or answering under another letter a
-// share of its replies, its line dead for a share of the time, and dipping its supply now
+// share of its replies (or of its replies to given commands only), its line dead for a share of the time, and dipping its supply now
 // and then, prints one line when ready and runs until killed.
 #include "unitsim/NumberPair.h"
 #include "unitsim/UnitSim.h"
@@ -117,6 +117,12 @@ int main(int argc, char** argv) {
     QCommandLineOption seed(QStringList{QStringLiteral("seed")},
                             QStringLiteral("Seed of the replies' faults and of the dips' jitter (0..4294967295, default 1)."),
                             QStringLiteral("N"), QStringLiteral("1"));
+    QCommandLineOption scope(QStringList{QStringLiteral("scope")},
+                             QStringLiteral("Keep --lose and the other reply faults to the replies to commands whose text "
+                                            "starts with one of PREFIXES (comma-separated, e.g. N,H2,S1;); the other "
+                                            "replies are sound and draw nothing. With 100 a unit that takes those commands "
+                                            "and never answers them (or always under another letter)."),
+                             QStringLiteral("PREFIXES"));
     QCommandLineOption dipEvery(QStringList{QStringLiteral("dip-every")},
                                 QStringLiteral("Dip the unit's supply every SECONDS (with --dip): it drops its outputs, "
                                                "relays and settings, reads nothing while dark, then runs again from power-on."),
@@ -148,6 +154,7 @@ int main(int argc, char** argv) {
     parser.addOption(dead);
     parser.addOption(deadSpan);
     parser.addOption(delayAt);
+    parser.addOption(scope);
     parser.addOption(seed);
     parser.addOption(dipEvery);
     parser.addOption(dip);
@@ -187,6 +194,19 @@ int main(int argc, char** argv) {
         const auto percent = NumberIn(parser, lineFaults[i], 0.0, 100.0, "a percentage");
         if (!percent) return 2;
         sim.setFaultShare(kLineFaults[i].kind, *percent / 100.0, static_cast<uint32_t>(seedValue));
+    }
+
+    if (parser.isSet(scope)) {
+        const QStringList prefixes = parser.value(scope).split(QLatin1Char(','));
+        for (const QString& prefix : prefixes) {
+            // An empty prefix would match every command: the scope would keep nothing out.
+            if (prefix.isEmpty() || prefix.size() > 16) {
+                std::fprintf(stderr, "unitsim: --scope wants comma-separated command prefixes of 1..16 characters, got '%s'\n",
+                             qPrintable(parser.value(scope)));
+                return 2;
+            }
+        }
+        sim.setFaultScope(prefixes);
     }
 
     const auto deadPercent = NumberIn(parser, dead, 0.0, 100.0, "a percentage");
