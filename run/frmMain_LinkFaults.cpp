@@ -52,16 +52,11 @@ void frmMain::ORUNEvent_LinkTooPoor(bool poor) {
     // the one points at the line, the other at the unit or a crossed line.
     const double lost = gORUN->LossShare() * 100.0, wrong = gORUN->WrongShare() * 100.0;
     const QString lostText = vb::Format(lost, QStringLiteral("0")), wrongText = vb::Format(wrong, QStringLiteral("0"));
-    QString happened;
-    if (wrongText == QLatin1String("0"))
-        happened = QStringLiteral("The link to the unit loses %1 % of its replies: too many to control the plant.").arg(lostText);
-    else if (lostText == QLatin1String("0"))
-        happened = QStringLiteral("The unit answers %1 % of the commands under another command's letter: too many to control the plant.")
-                       .arg(wrongText);
-    else
-        happened = QStringLiteral("The link to the unit loses %1 % of its replies and the unit answers %2 % of the commands "
-                                  "under another command's letter: too many to control the plant.")
-                       .arg(lostText, wrongText);
+    // The rule acts on the loss; replies under another letter are named beside it.
+    QString happened = QStringLiteral("The link to the unit loses %1 % of its replies").arg(lostText);
+    if (wrongText != QLatin1String("0"))
+        happened += QStringLiteral(" and the unit answers %1 % of the commands under another command's letter").arg(wrongText);
+    happened += QStringLiteral(": too many to control the plant.");
     StopForLink(happened, QStringLiteral("Check the cable or line to the unit and the unit's supply."));
 }
 

@@ -91,6 +91,10 @@ constexpr double LossFitAgain = 0.15;
 // above LossPlainlyPoor makes the link too poor.
 constexpr double LossFirstJudged = 60.0;
 constexpr double LossPlainlyPoor = 0.35;
+// A line that loses or crosses this share of the replies (judged from LossFirstJudged sends
+// on) is spoiled: every wait on it costs the poll its turn, so what only repeats a value the
+// unit acknowledged yields, as on a slow link.
+constexpr double LineSpoiledShare = 0.05;
 // A setting the unit has not acknowledged goes again at the exchanges' pace, behind the
 // poll's questions, in OwedFastTries exchanges (each asked again at most SettingRetries
 // times); left unacknowledged after them, it stays owed and goes once every OwedSlowMs, and
@@ -229,6 +233,8 @@ public:
     // (LineTally). A setting the unit leaves unanswered counts once, not at every repeat.
     double LossShare() const;
     double WrongShare() const;
+    // The line loses or crosses OrunTiming::LineSpoiledShare of the replies or more.
+    bool LineSpoiled() const;
     // Exchanges given up because nothing at all answered them (not the reply time-out's).
     int ExchangesUnanswered() const { return ExchangesUnanswered_; }
     // The link loses too many replies to control the plant (LinkTooPoor raised).

@@ -35,9 +35,9 @@ void cORUN::setCommand(QString T) {
             PowersHeldBack_ = true;
             return;
         }
-        // On a slow link a command that only repeats what the unit acknowledged yields its
-        // turn to the questions and to real changes.
-        if (SlowLink_ && !Terminating_ && !retrying_ && RepeatsAcknowledged(T)) {
+        // On a slow or spoiled link a command that only repeats what the unit acknowledged
+        // yields its turn to the questions and to real changes.
+        if ((SlowLink_ || LineSpoiled()) && !Terminating_ && !retrying_ && RepeatsAcknowledged(T)) {
             if (given) Owed_.remove(SetsWhat(T).toString());
             return;
         }

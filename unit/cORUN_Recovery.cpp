@@ -130,13 +130,15 @@ void cORUN::EndExchange(OrunExchange::Outcome outcome) {
 }
 
 void cORUN::CheckLoss() {
-    // What the line lost and what the unit answered under another letter are both replies
-    // the run cannot go on. Judged once the link has carried half a window; a line far
-    // poorer than the bound (OrunTiming::LossPlainlyPoor) is taken as such sooner, on fewer
-    // sends than would tell a line near the bound from one a little below it.
+    // The rule acts on what the line lost. A reply under another command's letter arrived:
+    // the unit is there and took the command; what it left unacknowledged that way stays
+    // owed and is named on its own (SettingUnanswered), and the box of a stop for the loss
+    // names that share beside the loss. Judged once the link has carried half a window; a
+    // line far poorer than the bound (OrunTiming::LossPlainlyPoor) is taken as such sooner,
+    // on fewer sends than would tell a line near the bound from one a little below it.
     const double weight = Tally_.Weight();
     if (weight < OrunTiming::LossFirstJudged) return;
-    const double share = LossShare() + WrongShare();
+    const double share = LossShare();
     const double bound = weight >= OrunTiming::LossWindow / 2.0 ? OrunTiming::LossTooPoor : OrunTiming::LossPlainlyPoor;
     if (!TooPoor_ && share >= bound) {
         TooPoor_ = true;
@@ -150,6 +152,10 @@ void cORUN::CheckLoss() {
 double cORUN::LossShare() const { return Tally_.LostShare(); }
 
 double cORUN::WrongShare() const { return Tally_.WrongShare(); }
+
+bool cORUN::LineSpoiled() const {
+    return Tally_.Weight() >= OrunTiming::LossFirstJudged && LossShare() + WrongShare() >= OrunTiming::LineSpoiledShare;
+}
 
 int cORUN::NoteAnswered(bool acknowledged) {
     const int64_t now = LineMs();

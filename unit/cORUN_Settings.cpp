@@ -66,9 +66,9 @@ void cORUN::DropWaitingOfKind(const QString& T) {
 
 bool cORUN::RepeatsAcknowledged(const QString& T) const {
     // Only what the program gives again at its own pace (the powers every control tick,
-    // the relay word and detector volts every few seconds) yields; a setting given once
-    // (a period, a filter, emission) always goes.
-    if (T.isEmpty() || (T.at(0) != u'K' && T.at(0) != u'W' && T.at(0) != u'N' && T.at(0) != u'H')) return false;
+    // the relay word and detector volts every few seconds, the emission and its set points
+    // at every sensor reply) yields; a setting given once (a period, a filter) always goes.
+    if (T.isEmpty() || !QStringView(u"KWNHVS").contains(T.at(0))) return false;
     const QStringView what = SetsWhat(T);
     if (what.isEmpty()) return false;
     const auto acked = Acked_.constFind(what.toString());

@@ -169,7 +169,7 @@ class LineAccount : public ClockedStation {};
 // Mid-deposit on a line that loses a seeded share of every reply: the share the station
 // states is the share the line lost (within 4 points), the run is stopped for its link only
 // at 25 % and above, a line whose replies all arrive but some under another letter is
-// named so, not as a loss, and the traffic monitor's "Err:" counts each exchange the line
+// counted so, not as a loss, and stops nothing, and the traffic monitor's "Err:" counts each exchange the line
 // left without any answer.
 TEST_F(LineAccount, TheLossStatedIsTheLinesAndAWrongAnswerIsNoLoss) {
     struct Case {
@@ -181,7 +181,7 @@ TEST_F(LineAccount, TheLossStatedIsTheLinesAndAWrongAnswerIsNoLoss) {
     const Case cases[] = {
         {Fault::Lost, 0.05, 3, false}, {Fault::Lost, 0.10, 4, false}, {Fault::Lost, 0.15, 5, false},
         {Fault::Lost, 0.20, 6, false}, {Fault::Lost, 0.30, 7, true},  {Fault::WrongLetter, 0.10, 8, false},
-        {Fault::WrongLetter, 0.30, 9, true},
+        {Fault::WrongLetter, 0.30, 9, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2 %").arg(QString::fromLatin1(UnitSim::FaultName(c.fault))).arg(c.share * 100).toStdString());
