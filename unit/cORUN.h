@@ -149,8 +149,10 @@ public:
     // The shutdown's last exchange: the zero powers, the relay word as it now stands,
     // emission off and the hand control taken back from any output go first, ahead of what waits (the poll's requests are dropped), past a
     // reply still awaited, and again while their replies stay out; events run until the
-    // unit has answered them all or ms have passed. A unit that answered nothing in that
-    // time is given up, and that is written to the error report. A unit that never
+    // unit has answered them all or ms have passed. A serial port that failed is opened
+    // again meanwhile, at once and then at the reconnect pace, and the stop goes through
+    // it. A unit that answered nothing in that time is given up, and that is written to
+    // the error report, saying whether the stop reached it at all. A unit that never
     // answered since the start (none attached) is not waited for. True when all was
     // answered. Safe against the link being released meanwhile (False).
     bool FinishShutdown(int ms);
