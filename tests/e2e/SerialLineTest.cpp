@@ -14,6 +14,7 @@
 
 namespace {
 
+// The unit's code for 0 V; output 1 of the demonstration station spans 0..10 V for 0..100 %.
 constexpr int32_t kZeroVolts = 32767;
 
 // Output 1's power (%) in a power command to outputs 1..6, or -1 for another command.
@@ -100,7 +101,7 @@ struct SerialTrial {
             if (readings - readingsAt >= 15 && after < 0.0) after = PercentOf(Unit().powerCode[0]);
             if (now - backAt < c->exitAfterMs) return false;
             return Exit(now);
-        case Exiting: return Ended_(now);
+        case Exiting: return Finish(now);
         case Ended: return true;
         }
         return true;
@@ -113,7 +114,7 @@ struct SerialTrial {
         return false;
     }
 
-    bool Ended_(qint64 now) {
+    bool Finish(qint64 now) {
         if (program->state() != QProcess::NotRunning) return false;
         endedAt = now;
         step = Ended;

@@ -10,6 +10,7 @@
 // lost, garbled, cut, altered, sent twice, sent after the next one or given under another
 // command's letter, as a bad line does; a line dead for a span, or for a seeded share of
 // the time; a reply delay that changes at set times; a supply dip that restarts the unit;
+// its serial cable pulled and plugged back;
 // the model's own faults (inactive channel, stopped readings, leakage, input edges) are
 // set on Model().
 #include "unitsim/UnitModel.h"
