@@ -49,14 +49,18 @@ QString ProcessTime() { return RunMainForm().ProcessTime(); }
 void ShutdownLinks() {
     if (gORUN) gORUN->FinishShutdown(OrunTiming::ShutdownStopMs);
     const bool givenUp = gORUN && gORUN->StopGivenUp();
+    const bool unsent = givenUp && !gORUN->StopWritten();
     ReleaseLinks();
     if (givenUp)
-        ExitRecord::StopUnconfirmed(QStringLiteral("The unit did not confirm the shutdown's stop: its outputs may still "
-                                                   "be driven. Check the plant."));
+        ExitRecord::StopUnconfirmed(unsent ? QStringLiteral("The shutdown's stop did not reach the unit: its link could not be "
+                                                            "opened. Its outputs may still be driven. Check the plant.")
+                                           : QStringLiteral("The unit did not confirm the shutdown's stop: its outputs may still "
+                                                            "be driven. Check the plant."));
     // An operator leaving the plant must know; an end asked for by the system (nobody may
     // be there) leaves it to the error report and standard error.
     if (givenUp && !NobodyToAnswer())
-        MsgBox(QStringLiteral("The unit did not confirm the stop. Its outputs may still be driven: check the plant."),
+        MsgBox(unsent ? QStringLiteral("The stop did not reach the unit. Its outputs may still be driven: check the plant.")
+                      : QStringLiteral("The unit did not confirm the stop. Its outputs may still be driven: check the plant."),
                vbExclamation);
 }
 

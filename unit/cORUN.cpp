@@ -8,7 +8,11 @@
 cORUN::cORUN(QObject* parent) : QObject(parent) {
     Port_ = new SPort(this);
     connect(Port_, &SPort::RxData, this, &cORUN::Port_RxData);
-    // The port's error event needs no action: a dead port ends in a reply time-out.
+    connect(Port_, &SPort::CommError, this, &cORUN::Port_CommError);
+    ReopenTimer_ = new ccrpTimer(this);
+    ReopenTimer_->setObjectName(QStringLiteral("PortReopenTimer"));
+    ReopenTimer_->setInterval(OrunTiming::ReconnectPaceMs);
+    connect(ReopenTimer_, &ccrpTimer::Timer, this, &cORUN::ReopenPort);
 
     ORUNTimer_ = new ccrpTimer(this);
     ORUNTimer_->setObjectName(QStringLiteral("ORUNTimer"));

@@ -154,13 +154,18 @@ public:
     // The shutdown's last exchange: the zero powers, the relay word as it now stands,
     // emission off and the hand control taken back from any output go first, ahead of what waits (the poll's requests are dropped), past a
     // reply still awaited, and again while their replies stay out; events run until the
-    // unit has answered them all or ms have passed. A unit that answered nothing in that
-    // time is given up, and that is written to the error report. A unit that never
+    // unit has answered them all or ms have passed. A serial port that failed is opened
+    // again meanwhile, at once and then at the reconnect pace, and the stop goes through
+    // it. A unit that answered nothing in that time is given up, and that is written to
+    // the error report, saying whether the stop reached it at all. A unit that never
     // answered since the start (none attached) is not waited for. True when all was
     // answered. Safe against the link being released meanwhile (False).
     bool FinishShutdown(int ms);
     // The shutdown gave the unit up: it never confirmed the stop.
     bool StopGivenUp() const { return StopGivenUp_; }
+    // Some of the exit's stop went on the wire. Given up without it, the stop never reached
+    // the unit: no transport to it could be opened before the exit's deadline.
+    bool StopWritten() const { return StopWritten_; }
     int CommPort() const { return CommPort_; }
     int ePort() const { return ePort_; }
     QString EAddress() const { return EAddress_; }
@@ -581,6 +586,22 @@ private:
     // True, and the attempt noted, when a TCP connection may be attempted now: the last
     // one began at least ReconnectPaceMs ago.
     bool ConnectDue();
+    // ---- a serial port that fails (cORUN_Transport.cpp) ----
+    // Serial port CommPort_ opened at the unit's settings (any open one closed first);
+    // false when it does not open.
+    bool OpenPort();
+    // The port reported an error: one that ends the transport (a hang-up, the device gone,
+    // reads or writes failing) is acted on once the port's own handling of it is over.
+    void Port_CommError(int code);
+    // The transport broke: the port is closed and the link is down as after a reply
+    // time-out (at the end, the stop goes on waiting for a port); the port is opened again
+    // at once and then every OrunTiming::ReconnectPaceMs until it opens.
+    void PortLost();
+    // The port is opened again at once, and at the pace while it does not open.
+    void KeepReopening();
+    // One attempt: opened, the unit is asked to identify itself, or at the end the stop
+    // goes on through it.
+    void ReopenPort();
     // The command on the wire again, over a transport brought back when it dropped.
     void ResendStop();
     void ReportStopGivenUp();
@@ -718,6 +739,10 @@ private:
     bool Terminating_ = false;
     bool TimeOutDeferred_ = false;  // the reply time-out waited one more round since the unit was heard
     bool StopGivenUp_ = false;
+    bool StopWritten_ = false;
+    ccrpTimer* ReopenTimer_ = nullptr;  // runs while a failed serial port stays closed
+    bool portLost_ = false;             // the port failed; the link acts on it next
+    bool OpeningPort_ = false;          // an open's own errors are the open's answer
     bool Answered_ = false;  // the unit has answered since the program started
     int Waiting_ = 0;
     bool Connecting_ = false;  // a TCP connect is waiting for its connection

@@ -41,12 +41,7 @@ bool cORUN::CommInit(int lPort, int ePort, const QString& eAddr, Winsock* eCtrl)
             // socket goes on sending through it, also after a pick of no port or of a
             // serial port, which only stop using it.
             if (lPort >= 1 && lPort <= 9) {
-                Port_->Close();
-                if (Port_->Open(QStringLiteral("COM%1").arg(lPort))) {
-                    Port_->SetSettings(QStringLiteral("115200,N,8,1"));
-                    Port_->Purge();
-                    result = true;
-                }
+                result = OpenPort();
             } else if (lPort == 10) {
                 if (!eCtrl) return true;
                 // Inside a connect's wait the peer's close raises the link failure, whose
@@ -122,16 +117,14 @@ bool cORUN::CanWrite() const {
 bool cORUN::FinishShutdown(int ms) {
     // A unit that never answered was never driven by this program.
     if (!Enabled_ || !Answered_) return Idle();
-    // Without a transport nothing can go out; a serial port that does not open will not
-    // open now. A TCP link that dropped is connected again by the resends.
+    // Without a transport nothing can go out. A TCP link that dropped is connected again by
+    // the resends; a serial port that failed is tried again until the deadline, as it may
+    // have come back or come back meanwhile.
     if (CommPort_ < 1 || CommPort_ > 10) return Idle();
-    if (CommPort_ <= 9 && !CanWrite()) {
-        ReportStopGivenUp();
-        return false;
-    }
     Terminating_ = true;
     ORUNTimer_->setInterval(OrunTiming::StopResendMs);
     PutStopFirst(true);
+    if (CommPort_ <= 9) KeepReopening();
     const QPointer<cORUN> self(this);
     ++Waiting_;
     const bool done = modWait::WaitUntil([&] { return !self || Idle(); }, ms);
@@ -150,10 +143,12 @@ void cORUN::ReportStopGivenUp() {
     err.setDisplayMsgOnError(false);
     {
         const ProcTrace trace(err, QStringLiteral("cORUN_FinishShutdown"));
-        err.HandleError(RuntimeError(kUnitSilentAtExit,
-                                     QStringLiteral("The unit did not take the shutdown's stop (zero powers, relay word, "
-                                                    "emission off) within %1 ms: it may still drive its outputs.")
-                                         .arg(OrunTiming::ShutdownStopMs)));
+        const QString text =
+            StopWritten_ ? QStringLiteral("The unit did not take the shutdown's stop (zero powers, relay word, "
+                                          "emission off) within %1 ms: it may still drive its outputs.")
+                         : QStringLiteral("The shutdown's stop (zero powers, relay word, emission off) did not reach the "
+                                          "unit: its link could not be opened within %1 ms. It may still drive its outputs.");
+        err.HandleError(RuntimeError(kUnitSilentAtExit, text.arg(OrunTiming::ShutdownStopMs)));
     }
     err.setDisplayMsgOnError(shows);
 }
@@ -181,6 +176,7 @@ bool cORUN::WriteFrame(const QString& T) {
     } else {
         return false;
     }
+    if (Terminating_) StopWritten_ = true;
     // Whatever ends the program from here, the unit's last stop goes down this link.
     KeepLastStop(false);
     return true;

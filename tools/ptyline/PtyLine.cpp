@@ -1,5 +1,6 @@
 #include "ptyline/PtyLine.h"
 
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -12,9 +13,9 @@ PtyLine::PtyLine(QObject* parent) : QObject(parent) {}
 
 PtyLine::~PtyLine() { Close(); }
 
-QString PtyLine::Open() {
-    if (master_ >= 0) return device_;
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+QString PtyLine::Open(const QString& path) {
+    if (master_ >= 0) return path_.isEmpty() ? device_ : path_;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0) return {};
     if (::grantpt(master) != 0 || ::unlockpt(master) != 0) {
         ::close(master);
@@ -28,7 +29,7 @@ QString PtyLine::Open() {
     device_ = QString::fromLocal8Bit(name);
     // Holding the terminal end open keeps the line up while no program has it open, and
     // makes it raw before the program arrives.
-    slave_ = ::open(name, O_RDWR | O_NOCTTY);
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave_ >= 0) {
         termios t{};
         if (::tcgetattr(slave_, &t) == 0) {
@@ -40,7 +41,15 @@ QString PtyLine::Open() {
     master_ = master;
     notifier_ = new QSocketNotifier(master, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &PtyLine::onReadable);
-    return device_;
+    path_ = path;
+    if (path_.isEmpty()) return device_;
+    const QByteArray at = QFile::encodeName(path_);
+    ::unlink(at.constData());
+    if (::symlink(QFile::encodeName(device_).constData(), at.constData()) != 0) {
+        Close();
+        return {};
+    }
+    return path_;
 }
 
 void PtyLine::Close() {
@@ -49,6 +58,8 @@ void PtyLine::Close() {
         notifier_->deleteLater();
         notifier_ = nullptr;
     }
+    if (!path_.isEmpty()) ::unlink(QFile::encodeName(path_).constData());
+    path_.clear();
     if (master_ >= 0) ::close(master_);
     if (slave_ >= 0) ::close(slave_);
     master_ = slave_ = -1;

@@ -16,12 +16,19 @@ public:
 
     // Opens a raw pseudo-terminal (no echo, no line editing) and returns the device the
     // program opens; an empty text when none can be had. Opening an open line returns
-    // its device.
-    QString Open();
-    // Ends the line, as a device that is unplugged: the program's port reports an error.
+    // its device. Given a path, the device is also named there (a symbolic link, replacing
+    // one already there) and the path is returned: a line closed and opened again at the
+    // same path is an adapter unplugged and plugged back, which the kernel gives another
+    // device each time. The descriptors are not inherited by programs started meanwhile,
+    // so a close ends the line for the program on the other end.
+    QString Open(const QString& path = QString());
+    // Ends the line, as a device that is unplugged: the program's port reports an error,
+    // and the path it was opened at names nothing.
     void Close();
     bool IsOpen() const { return master_ >= 0; }
     QString Device() const { return device_; }
+    // The path given to Open, or empty.
+    QString Path() const { return path_; }
     // The rate the program has set on its end (the line itself carries bytes at any rate),
     // so an emulator can ignore what a real device would hear as noise; 0 when closed or
     // not a standard rate.
@@ -41,5 +48,6 @@ private:
     int master_ = -1;
     int slave_ = -1;
     QString device_;
+    QString path_;
     QSocketNotifier* notifier_ = nullptr;
 };

@@ -336,17 +336,34 @@ bool UnitSim::Quiet() const {
     return true;
 }
 
-QString UnitSim::OpenPty() {
+QString UnitSim::OpenPty(const QString& path) {
     if (!pty_) {
         pty_ = new PtyLine(this);
         ptyLink_ = std::make_unique<Link>();
         connect(pty_, &PtyLine::Received, this,
                 [this](const QByteArray& bytes) { Serve(*ptyLink_, bytes.constData(), bytes.size()); });
     }
-    return pty_->Open();
+    return pty_->Open(path);
 }
 
 QString UnitSim::PtyDevice() const { return pty_ ? pty_->Device() : QString(); }
+
+void UnitSim::PullPty(int ms) {
+    if (!pty_ || !pty_->IsOpen()) return;
+    const QString path = pty_->Path();
+    pty_->Close();
+    // The same link object serves the new line: a reply still scheduled finds it, empty.
+    ptyLink_->rx = FrameCollector();
+    ptyLink_->midFrame = false;
+    ptyLink_->late.clear();
+    ptyLink_->overtaken.reset();
+    ptyLink_->held.clear();
+    After(ms, [this, path] {
+        if (!pty_->IsOpen()) pty_->Open(path);
+    });
+}
+
+bool UnitSim::PtyPlugged() const { return pty_ && pty_->IsOpen(); }
 
 void UnitSim::Serve(Link& link, const char* data, qint64 count) {
     // A unit without supply reads nothing of what reaches it.

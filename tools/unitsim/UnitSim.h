@@ -10,6 +10,7 @@
 // lost, garbled, cut, altered, sent twice, sent after the next one or given under another
 // command's letter, as a bad line does; a line dead for a span, or for a seeded share of
 // the time; a reply delay that changes at set times; a supply dip that restarts the unit;
+// its serial cable pulled and plugged back;
 // the model's own faults (inactive channel, stopped readings, leakage, input edges) are
 // set on Model().
 #include "unitsim/UnitModel.h"
@@ -45,9 +46,16 @@ public:
     quint16 TcpPort() const;
     QString TcpHost() const;
     // Opens a pseudo-terminal and serves it; returns the device the station opens, or
-    // an empty text when no pseudo-terminal can be had.
-    QString OpenPty();
+    // an empty text when no pseudo-terminal can be had. Given a path, the device is named
+    // there too (a symbolic link) and the path is returned (PtyLine::Open).
+    QString OpenPty(const QString& path = QString());
     QString PtyDevice() const;
+    // The unit's serial cable pulled: the station's port hangs up, the path names nothing,
+    // and ms later a new pseudo-terminal is served at the same path (an adapter plugged
+    // back). The unit keeps its state; what was on its way either way is lost.
+    void PullPty(int ms);
+    // The cable is in: a pseudo-terminal is served (a pull's is back).
+    bool PtyPlugged() const;
 
     UnitModel& Model() { return model_; }
     // How many replies that have gone out on the line carried a reading of channel ch, a
