@@ -32,9 +32,9 @@
 //     from the measured time's start, or for a line spoiled from the program's start from
 //     the end of its start-up (a run stopped for its link on its way to DEPOSIT is
 //     measured as it is).
-// The targets: every case keeps at least half the sound case's questions; no 3 s without a
-// reading request, nor, while a source is driven, without a power command; no link stop
-// on a line that loses under 25 % of its replies.
+// The targets: on a line losing under 25 % of its replies, every case keeps at least half
+// the sound case's questions, no 3 s pass without a reading request, nor, while a source is
+// driven, without a power command, and the run is never stopped for its link.
 // Run by hand:
 //     build/bench/bench_unanswered [--seconds N] [--parallel N] [--seed N] [--only TEXT]
 // (20 s measured in each case, 4 programs at a time, seed 1 unless told; --only runs the
@@ -303,8 +303,11 @@ int main(int argc, char** argv) {
         const double ofSound = soundQ[c.deposit] > 0.0 ? q / soundQ[c.deposit] : 0.0;
         const double line = r.lineLost + r.lineWrong;
         const QString label = c.name + QLatin1Char('/') + QLatin1String(state);
-        if (ofSound < 0.5) fewQuestions << label;
-        if (r.readingGapMs > kGapTargetMs || r.powerGapMs.value_or(0.0) > kGapTargetMs) longGaps << label;
+        // A line losing a quarter or more is one the station stops the run on: the poll's
+        // targets are for the lines it runs on.
+        const bool runsOn = line < kStopsBelowShare;
+        if (runsOn && ofSound < 0.5) fewQuestions << label;
+        if (runsOn && (r.readingGapMs > kGapTargetMs || r.powerGapMs.value_or(0.0) > kGapTargetMs)) longGaps << label;
         if (line < kStopsBelowShare && r.linkStops > 0) stops << label;
         if (c.deposit && !r.deposited) neverDeposited << c.name;
         std::printf("%-34s %-8s %8.0f %5.0f%% %8s %8s %9s %5d %4d %8s %12s %5s\n", qPrintable(c.name), state, q,
@@ -342,8 +345,8 @@ int main(int argc, char** argv) {
     const auto verdict = [](const char* target, const QStringList& misses) {
         std::printf("%-72s %s\n", target, misses.isEmpty() ? "met" : qPrintable(QStringLiteral("NOT MET: ") + misses.join(QStringLiteral(", "))));
     };
-    verdict("the poll keeps at least half its questions:", fewQuestions);
-    verdict("no 3 s without a reading request, or a power command while driven:", longGaps);
+    verdict("under 25 % lost, the poll keeps at least half its questions:", fewQuestions);
+    verdict("under 25 % lost, no 3 s without a reading request or power command:", longGaps);
     verdict("no link stop on a line losing under 25 %:", stops);
     if (!neverDeposited.isEmpty())
         std::printf("runs stopped for their link before DEPOSIT (measured as they were): %s\n",
