@@ -40,8 +40,8 @@ constexpr bool LinkAllows(LinkState state, SendKind kind) {
     case LinkState::JudgingSilence: return kind != SendKind::Power;
     case LinkState::Running: return true;
     // The stop's commands (zeros, the relay word, emission off, the hand control taken
-    // back) are settings; the program's powers are held at 0 by then, and nothing is read.
-    case LinkState::Stopping: return kind != SendKind::Question && kind != SendKind::Power;
+    // back); every power set from then on is 0, and nothing is read.
+    case LinkState::Stopping: return kind != SendKind::Question;
     }
     return false;
 }

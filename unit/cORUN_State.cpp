@@ -16,8 +16,6 @@
 // it for every command, so no path round it can send a power to a unit not judged.
 #include "unit/cORUN.h"
 
-#include "platform/Winsock.h"
-
 void cORUN::SetState(LinkState to) {
     if (State_ == LinkState::Stopping || State_ == to) return;
     const LinkState from = State_;
@@ -26,7 +24,7 @@ void cORUN::SetState(LinkState to) {
     // Out of Running over a break or an identification the unit's state is unknown until
     // judged: what it acknowledged before is not known to be what it holds (a client is
     // told the most it may hold meanwhile). A silence alone leaves that to its verdict.
-    if (from == LinkState::Running && to != LinkState::JudgingSilence) {
+    if (to != LinkState::JudgingSilence && (from == LinkState::Running || from == LinkState::JudgingSilence)) {
         ForgetHeldPowers();
         Acked_.clear();
     }
