@@ -279,7 +279,12 @@ bool UnderRateControl(int16_t ch) {
     }
 }
 
+bool LinkSilent() { return RunUnit().State() != LinkState::Running; }
+
 bool HoldBlindChannels() {
+    // A reading held up while the link does not run is the link's silence: the loops keep
+    // their powers (which do not reach the unit until it is judged) and are not restarted.
+    if (LinkSilent()) return false;
     bool changed = false;
     for (int16_t ch = 0; ch <= 7; ++ch) {
         if (!UnderRateControl(ch) || ReadingLive(ch)) continue;
@@ -303,7 +308,11 @@ void NoteUnitReply(bool reading, bool noReading, double askAgeSeconds) {
     // drives anything, and the gap it leaves says nothing of the readings' pace.
     const bool stall =
         Replies.last != 0.0f && modUtil::TimeDiff(Replies.last, now) > OrunTiming::MissingReadingSeconds;
-    if (stall) SpendReadings();
+    if (stall) {
+        SpendReadings();
+        Replies.lastReading = now;
+        Replies.noReadingSince = false;
+    }
     Replies.last = now;
     if (!reading) return;
     Replies.noReadingSince = false;
@@ -312,8 +321,11 @@ void NoteUnitReply(bool reading, bool noReading, double askAgeSeconds) {
 
 void NoteLinkLapse() {
     // No reading from before the lapse drives a step; the detectors are judged silent only
-    // by what the unit answers once it is back.
+    // by what the unit answers once it is back, from then on: the lapse's own gap is no
+    // detector's silence.
     SpendReadings();
+    Replies.noReadingSince = false;
+    Replies.lastReading = Timer();
 }
 
 std::vector<double> ReadingsTooSlow() {

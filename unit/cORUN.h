@@ -11,6 +11,7 @@
 #include "platform/BoundedArray.h"
 #include "unit/FrameCollector.h"
 #include "unit/LineTally.h"
+#include "unit/LinkState.h"
 #include "unit/OrunExchange.h"
 #include "unit/ReadingPace.h"
 
@@ -192,7 +193,9 @@ public:
     // nothing powers a source again before the program ends; the poll's requests are no
     // longer sent; a command whose reply stays out is sent again every StopResendMs.
     void setTerminate(bool value);
-    bool Terminating() const { return Terminating_; }
+    bool Terminating() const { return State_ == LinkState::Stopping; }
+    // The link's one state (unit/LinkState.h): what may reach the unit now.
+    LinkState State() const { return State_; }
 
     // The relay word, and when asked the detector voltages of every channel the program
     // gave them to (not the channel under PMT calibration) and the powers, sent as the
@@ -493,16 +496,22 @@ private:
     // A reply is overdue: whether the unit restarted is to be judged, and after a silence
     // that could hide a restart powers wait for the judgement.
     void SuspectRestart();
-    // The link lapsed (a reply time-out, an identification under way) after the unit had
-    // identified itself: what it holds is not known until it does again.
-    bool UnitUnknown() const { return Identified_ && (CommStatus_ == 2 || Version_ == 0); }
+    // ---- the link's state (cORUN_State.cpp) ----
+    // Every change of the state goes through here; none leaves Stopping.
+    void SetState(LinkState to);
+    // What the table sees in command T.
+    SendKind KindOf(const QString& T) const;
+    // The unit was judged to have kept what it held (or restarted and was given it
+    // again): powers and settings go on.
+    void EnterRunning();
     void StartAskTimer(int64_t ms);
     // Every end of an exchange comes here: the exchange object takes its outcome, and the
     // loss rule looks again.
     void EndExchange(OrunExchange::Outcome outcome);
-    // No power may go to the unit now: it may have restarted and is being judged, or its
-    // link lapsed and it has not identified itself again. Powers asked meanwhile wait.
-    bool PowersHeld() const;
+    // No power may go to the unit now (the state's table): it may have restarted and is
+    // being judged, or its link lapsed and it has not identified itself again. Powers
+    // asked meanwhile wait.
+    bool PowersHeld() const { return !LinkAllows(State_, SendKind::Power); }
     // A power the unit has not acknowledged goes to it again, and a restart's climb goes
     // on, while nothing else sends the powers.
     void FollowPowers();
@@ -735,8 +744,7 @@ private:
     bool PowersGiven_ = false; // the program gave the unit its powers since the link last lapsed
     ReadingPace Readings_;
     bool LostSinceAnswer_ = false;   // an exchange was lost since the last one answered
-    bool linkLost_ = false;  // the unit closed the TCP connection; the failure is on its way
-    bool Terminating_ = false;
+    LinkState State_ = LinkState::Running;
     bool TimeOutDeferred_ = false;  // the reply time-out waited one more round since the unit was heard
     bool StopGivenUp_ = false;
     bool StopWritten_ = false;
@@ -745,7 +753,6 @@ private:
     bool OpeningPort_ = false;          // an open's own errors are the open's answer
     bool Answered_ = false;  // the unit has answered since the program started
     int Waiting_ = 0;
-    bool Connecting_ = false;  // a TCP connect is waiting for its connection
     int64_t LastConnectTick_ = 0;
     bool AttemptedConnect_ = false;  // LastConnectTick_ holds an attempt
     cErrHandler* Err_ = nullptr;
@@ -770,10 +777,10 @@ private:
     int64_t LastAnswer_ = 0;      // the last good reply
     bool ChannelsKnown_ = false;  // a channel reply came
     bool TooPoor_ = false;
-    bool Suspect_ = false;        // a lost reply: whether the unit restarted is judged
-    bool HoldingPowers_ = false;  // ... after a silence long enough to hide one: no power goes
+    // Whether the unit restarted is to be judged from its readings: after a lost reply
+    // (the link runs on meanwhile), and always while the link is Judging.
+    bool Suspect_ = false;
     int SuspectAnswers_ = -1;       // exchanges answered since the unit answered again, -1 none
-    bool JudgingIdentified_ = false;  // ... after it identified itself again
     bool PowersHeldBack_ = false;
     BoundedArray<int32_t, 0, 7> PeriodSeen_;  // the period each channel keeps since it was given, -1 unknown
     static constexpr int32_t kSettleReadings = 5;
@@ -783,7 +790,11 @@ private:
     BoundedArray<int32_t, 0, 7> PeriodTaken_;
     BoundedArray<double, 0, 7> Requested_;   // the power set (%), before the climb's cap
     BoundedArray<double, 0, 7> ClimbRate_;
-    int64_t ClimbStart_ = -1;     // the restart the outputs climb from, -1 none
+    // When the outputs' climb from 0 began: kNoClimb none, kClimbPending a restart whose
+    // first power has not gone yet (the climb's clock starts with it).
+    static constexpr int64_t kNoClimb = -1;
+    static constexpr int64_t kClimbPending = -2;
+    int64_t ClimbStart_ = kNoClimb;
     QHash<QString, QString> Acked_;
     // What the program gave of each setting (SetsWhat) that the unit has not acknowledged
     // since: kept across lapses and restarts, sent until it is answered. Sorted, so the

@@ -68,7 +68,7 @@ void cORUN::setPMTCal(int ch, int32_t value) {
 }
 
 void cORUN::setEmissionOn(int s, int32_t value) {
-    if (value > 0 && !ExitRule::Allows(ExitRule::Act::Emission, Terminating_)) return;
+    if (value > 0 && !ExitRule::Allows(ExitRule::Act::Emission, Terminating())) return;
     if (s != 1 || GasCalEnabled_) {
         EmissionOn_(s) = value;
         if (value > 0) setEmissionSetPt(s, EmissionSetPt_(s));
@@ -146,7 +146,7 @@ void cORUN::SendFilter(int n) {
 }
 
 void cORUN::setHandCtrlOutput(int o) {
-    if (o != -1 && !ExitRule::Allows(ExitRule::Act::HandControl, Terminating_)) return;
+    if (o != -1 && !ExitRule::Allows(ExitRule::Act::HandControl, Terminating())) return;
     HandCtrlOutput_ = o;
     if (o == -1) {
         setCommand(QStringLiteral("U0,") + Num(OutputCode::ZeroVolts));
@@ -177,7 +177,7 @@ int32_t cORUN::PowerCode(int o, double p) const {
 }
 
 void cORUN::setPower(int o, double percent) {
-    double p = ExitRule::Allows(ExitRule::Act::SourcePower, Terminating_) ? percent : 0.0;
+    double p = ExitRule::Allows(ExitRule::Act::SourcePower, Terminating()) ? percent : 0.0;
     if (p < 0.0) p = 0.0;
     if (p > MaxPower_(o)) p = MaxPower_(o);
     Requested_(o) = p;
@@ -187,7 +187,7 @@ void cORUN::setPower(int o, double percent) {
 double cORUN::Power(int o) const {
     // While a restart's climb caps what is sent, the power is still the one the program
     // set: limits and loops judge that, and the climb only delays it.
-    if (ClimbStart_ >= 0) return PercentOfCode(o, PowerCode(o, Requested_(o)));
+    if (ClimbStart_ != kNoClimb) return PercentOfCode(o, PowerCode(o, Requested_(o)));
     return PercentOfCode(o, PowerCode_(o));
 }
 

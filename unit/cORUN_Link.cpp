@@ -41,17 +41,24 @@ bool cORUN::CommInit(int lPort, int ePort, const QString& eAddr, Winsock* eCtrl)
             // socket goes on sending through it, also after a pick of no port or of a
             // serial port, which only stop using it.
             if (lPort >= 1 && lPort <= 9) {
+                // A port opened again may have a unit behind it that restarted meanwhile.
+                SetState(LinkState::Opening);
                 result = OpenPort();
+                SetState(result ? LinkState::Identifying : LinkState::Down);
             } else if (lPort == 10) {
                 if (!eCtrl) return true;
                 // Inside a connect's wait the peer's close raises the link failure, whose
                 // handler asks for the next connect: that attempt is the one still waiting.
-                if (Connecting_) return false;
+                if (State_ == LinkState::Opening) return false;
                 if (!ConnectDue()) {
                     // The reply time-out comes round and tries again.
                     if (!ORUNTimer_->Enabled()) ORUNTimer_->setEnabled(true);
                     return false;
                 }
+                // A new connection may have a unit behind it that restarted meanwhile:
+                // nothing goes over it, however long the connect's wait lets the poll
+                // run, until the unit has identified itself and been judged.
+                SetState(LinkState::Opening);
                 HoldSocket(eCtrl);
                 eCtrl->setRemotePort(ePort);
                 eCtrl->setRemoteHost(eAddr);
@@ -67,12 +74,12 @@ bool cORUN::CommInit(int lPort, int ePort, const QString& eAddr, Winsock* eCtrl)
     // trace) may be gone when it returns, so it runs outside the traced part.
     const QPointer<cORUN> self(this);
     ++Waiting_;
-    Connecting_ = true;
     modWait::Wait(OrunTiming::TcpConnectMs);
     if (!self) return false;
-    Connecting_ = false;
     --Waiting_;
-    return !Socket_.isNull() && Socket_->State() == Winsock::sckConnected;
+    const bool connected = !Socket_.isNull() && Socket_->State() == Winsock::sckConnected;
+    if (State_ == LinkState::Opening) SetState(connected ? LinkState::Identifying : LinkState::Down);
+    return connected;
 }
 
 bool cORUN::ConnectDue() {
@@ -95,16 +102,23 @@ void cORUN::HoldSocket(Winsock* socket) {
 // as after a time-out, once the socket's own handling of the close is over (the reset
 // connects that very socket again).
 void cORUN::Socket_Closed() {
-    if (CommPort_ != 10 || linkLost_) return;
-    linkLost_ = true;
-    QMetaObject::invokeMethod(this, &cORUN::LinkLost, Qt::QueuedConnection);
+    if (CommPort_ != 10 || State_ == LinkState::Down || State_ == LinkState::Opening) return;
+    // Whatever comes over the next connection, the unit behind it is unknown until judged.
+    // (At the end the state stays Stopping: the stop's resends connect again.)
+    const bool stopping = Terminating();
+    SetState(LinkState::Down);
+    if (!stopping) QMetaObject::invokeMethod(this, &cORUN::LinkLost, Qt::QueuedConnection);
+    else QMetaObject::invokeMethod(this, &cORUN::ORUNTimer_Timer, Qt::QueuedConnection);
 }
 
 void cORUN::LinkLost() {
-    if (!linkLost_) return;
-    linkLost_ = false;
-    // The link was moved off TCP, or is connected again, meanwhile: nothing is lost now.
-    if (CommPort_ != 10 || Socket_.isNull() || Socket_->State() == Winsock::sckConnected) return;
+    // The link was moved off TCP meanwhile, or is no longer down: nothing is lost now.
+    if (CommPort_ != 10 || State_ != LinkState::Down || Socket_.isNull()) return;
+    // Connected again meanwhile: the unit identifies itself over the new connection.
+    if (Socket_->State() == Winsock::sckConnected) {
+        SendGetVersion();
+        return;
+    }
     ORUNTimer_Timer();
 }
 
@@ -121,7 +135,7 @@ bool cORUN::FinishShutdown(int ms) {
     // the resends; a serial port that failed is tried again until the deadline, as it may
     // have come back or come back meanwhile.
     if (CommPort_ < 1 || CommPort_ > 10) return Idle();
-    Terminating_ = true;
+    SetState(LinkState::Stopping);
     ORUNTimer_->setInterval(OrunTiming::StopResendMs);
     PutStopFirst(true);
     if (CommPort_ <= 9) KeepReopening();
@@ -176,7 +190,7 @@ bool cORUN::WriteFrame(const QString& T) {
     } else {
         return false;
     }
-    if (Terminating_) StopWritten_ = true;
+    if (Terminating()) StopWritten_ = true;
     // Whatever ends the program from here, the unit's last stop goes down this link.
     KeepLastStop(false);
     return true;
@@ -296,7 +310,7 @@ void cORUN::BadFrame() {
     Exchange_.AnsweredUnread();
     if (RetriesSpent()) {
         // At the end the stop is never given up: its resends ask again at their pace.
-        if (Terminating_) return;
+        if (Terminating()) return;
         // Asked for often enough on a line that garbles every frame: the exchange is
         // given up, and the reply time-out, which runs on from the last good reply, resets
         // a line that never gives one.
@@ -314,7 +328,7 @@ void cORUN::WrongAnswer() {
     // that tells the unit is there (a unit that answers everything under other letters is
     // taken for gone by the reply time-out). The exchange is asked again at once, as after
     // a garbled answer, until its asks are spent. At the end the stop's own resends ask.
-    if (CommStatus_ != 1 || !Exchange_.Open() || Terminating_) return;
+    if (CommStatus_ != 1 || !Exchange_.Open() || Terminating()) return;
     if (const QString what = SetsWhat(Exchange_.Command()).toString(); !what.isEmpty() && OwedTrack_.contains(what))
         OwedTrack_[what].wrong = true;
     if (RetriesSpent()) {

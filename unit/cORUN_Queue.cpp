@@ -28,16 +28,16 @@ void cORUN::setCommand(QString T) {
         if (T.size() > OrunFrame::kMaxText) throw RuntimeError::InvalidCall();
         // Once the program is ending, nothing is read from the unit any more: every reply
         // awaited would hold the stop back.
-        if (Terminating_ && ReadsOnly(T)) return;
-        const bool power = T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W'));
-        const bool off = power && AllPowersOff() && PowersOff(T);
-        if (power && PowersHeld() && !off) {
+        if (Terminating() && ReadsOnly(T)) return;
+        const SendKind kind = KindOf(T);
+        const bool off = kind == SendKind::Zeros;
+        if (kind == SendKind::Power && PowersHeld()) {
             PowersHeldBack_ = true;
             return;
         }
         // On a slow or spoiled link a command that only repeats what the unit acknowledged
         // yields its turn to the questions and to real changes.
-        if ((SlowLink_ || LineSpoiled()) && !Terminating_ && !retrying_ && RepeatsAcknowledged(T)) {
+        if ((SlowLink_ || LineSpoiled()) && !Terminating() && !retrying_ && RepeatsAcknowledged(T)) {
             if (given) Owed_.remove(SetsWhat(T).toString());
             return;
         }
@@ -46,6 +46,9 @@ void cORUN::setCommand(QString T) {
         if (given && OwedLater(T)) return;
         if (given) NoteSettingGiven(T);
         ORUNTimer_->setEnabled(true);
+        // What the state does not let reach the unit now waits: a setting stays owed and
+        // goes once the unit is judged, a power goes with the next powers.
+        if (!LinkAllows(State_, kind)) return;
         if (CommStatus_ == 1) CheckOverdue();
         if (CommStatus_ == 1) {
             if (!AskedAlready(T)) QueuePut(T);
@@ -65,7 +68,10 @@ void cORUN::setCommand(QString T) {
 
 void cORUN::PutOnWire(const QString& T, bool retry) {
     CommStatus_ = 1;
-    if (T == QLatin1String("@")) Version_ = 0;
+    if (T == QLatin1String("@")) {
+        Version_ = 0;
+        SetState(LinkState::Identifying);
+    }
     if (!Tracing()) setTracing(true);
     TraceCommand(T);
     const bool written = WriteFrame(T);
@@ -104,7 +110,12 @@ void cORUN::PutOnWire(const QString& T, bool retry) {
             if (due >= 0) StartAskTimer(due - now);
         }
     }
-    if (T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W'))) LastPowerSend_ = TickMs();
+    if (T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W'))) {
+        LastPowerSend_ = TickMs();
+        // A restart's climb runs from the first power that reached the wire after it, not
+        // from the restart: however long the unit was judged, no step is taken at once.
+        if (written && ClimbStart_ == kClimbPending) ClimbStart_ = LastPowerSend_;
+    }
     // A question of the poll is waited for from its first ask.
     if (const int k = PollQuestion(T); k >= 0 && QuestionAskedAt_(k) < 0) QuestionAskedAt_(k) = TickMs();
     emit ORUNCommand(T);
@@ -134,7 +145,7 @@ void cORUN::GiveUp(OrunExchange::Outcome outcome) {
     CommStatus_ = 0;
     // Exchanges in a row whose every ask went unanswered: the unit is out of reach, as
     // after the reply time-out (which stays the outer bound of a silence).
-    if (!Terminating_ && Exchange_.LostInRow() >= OrunTiming::DownAfterLost) {
+    if (!Terminating() && Exchange_.LostInRow() >= OrunTiming::DownAfterLost) {
         ORUNTimer_Timer();
         return;
     }
@@ -146,11 +157,11 @@ void cORUN::GiveUp(OrunExchange::Outcome outcome) {
     if (lost == QLatin1String("@")) {
         // Asked again ahead of what waits: nothing goes to a unit before it identified
         // itself, so that what it holds can be judged first.
-        if (!Terminating_) {
+        if (!Terminating()) {
             setCommand(lost);
             return;
         }
-    } else if (!Terminating_ && !ReadsOnly(lost) && !lost.startsWith(QLatin1Char('K')) && !lost.startsWith(QLatin1Char('W')) &&
+    } else if (!Terminating() && !ReadsOnly(lost) && !lost.startsWith(QLatin1Char('K')) && !lost.startsWith(QLatin1Char('W')) &&
                !Reconciled(lost) && lost != Requeued_ && !LastWaitingOfKind(lost)) {
         Requeued_ = lost;
         QueuePut(lost);
@@ -170,7 +181,7 @@ void cORUN::QueuePut(const QString& T) {
 bool cORUN::QueueTake(QString& T) { return Queue_.Dequeue(T); }
 
 bool cORUN::TakeNext(QString& T) {
-    if (Terminating_ || (OwedThisRound_ < OrunTiming::OwedPerRound && LineMs() >= OwedQuietUntil_)) return QueueTake(T);
+    if (Terminating() || (OwedThisRound_ < OrunTiming::OwedPerRound && LineMs() >= OwedQuietUntil_)) return QueueTake(T);
     QStringList rest;
     QString w;
     bool found = false;
@@ -187,11 +198,15 @@ bool cORUN::TakeNext(QString& T) {
 }
 
 bool cORUN::SendWaiting() {
+    // A waiting command the link's state holds back leaves the wire to the next one.
     QString T;
-    if (!TakeNext(T)) return false;
-    fromQueue_ = true;
-    setCommand(T);
-    return true;
+    bool took = false;
+    while (CommStatus_ != 1 && TakeNext(T)) {
+        took = true;
+        fromQueue_ = true;
+        setCommand(T);
+    }
+    return took;
 }
 
 void cORUN::QueueEmpty() {
@@ -209,7 +224,7 @@ void cORUN::DoResponse(QString R) {
     const QPointer<cORUN> self(this);
     try {
         // At the end only the stop counts; a disabled link is not polled.
-        if (Enabled_ && !Terminating_) NotePace();
+        if (Enabled_ && !Terminating()) NotePace();
         if (Tracing()) {
             // The reply ends the exchange the trace was kept for, and the queue is emptied
             // with the reply's own entry in it: that entry is not written, which leaves the
@@ -221,7 +236,7 @@ void cORUN::DoResponse(QString R) {
             Version_ = VersionFromIdentification(R);
             if (Version_ > 0) {
                 ORUNTimer_->setEnabled(false);
-                ORUNTimer_->setInterval(Terminating_ ? OrunTiming::StopResendMs : OrunTiming::IdentifiedMs);
+                ORUNTimer_->setInterval(Terminating() ? OrunTiming::StopResendMs : OrunTiming::IdentifiedMs);
                 ORUNTimer_->setEnabled(true);
                 QueueEmpty();
                 Readings_.Reset();
@@ -230,7 +245,7 @@ void cORUN::DoResponse(QString R) {
                 // sent again and answered, and its outputs climb from 0.
                 const bool again = Identified_;
                 Identified_ = true;
-                if (again && !Terminating_) JudgeIdentified();
+                if (again && !Terminating()) JudgeIdentified();
                 else TakeRestart(false);
                 if (!self) return;
             }
@@ -258,7 +273,7 @@ void cORUN::DoResponse(QString R) {
 void cORUN::ReplyTimeOut() {
     const int64_t askSpan = Exchange_.AskSpan(OrunTiming::AskAgainFloorMs, OrunTiming::AskAgainCeilingMs, OrunTiming::AskAgainBackoff);
     const bool asked = Version_ > 0 || Exchange_.Command() == QLatin1String("@");
-    if (!Terminating_ && !TimeOutDeferred_ && asked && CommStatus_ == 1 && Exchange_.Open() && CanWrite() &&
+    if (!Terminating() && !TimeOutDeferred_ && asked && CommStatus_ == 1 && Exchange_.Open() && CanWrite() &&
         askSpan > ORUNTimer_->Interval() && Exchange_.SilentSends() <= OrunExchange::kMaxRetries) {
         TimeOutDeferred_ = true;
         return;
@@ -269,7 +284,7 @@ void cORUN::ReplyTimeOut() {
 void cORUN::ORUNTimer_Timer() {
     TimeOutDeferred_ = false;
     try {
-        if (Terminating_) {
+        if (Terminating()) {
             // No link reset at the end: the stop is sent again until the unit takes it.
             ResendStop();
             return;
@@ -280,6 +295,7 @@ void cORUN::ORUNTimer_Timer() {
         }
         ORUNTimer_->setInterval(OrunTiming::RepeatReplyMs);
         GiveUp(OrunExchange::Outcome::TimedOut);
+        SetState(LinkState::Down);
         CommStatus_ = 2;
         Acked_.clear();
         PowersGiven_ = false;
@@ -327,7 +343,7 @@ void cORUN::CheckMissingReadings(float asked, const bool (&read)[8]) {
 // so each goes out in turn.
 void cORUN::RestoreUnit() {
     // At the end the stop is all the unit is to get.
-    if (Terminating_) {
+    if (Terminating()) {
         PutStopFirst(true);
         return;
     }
@@ -352,7 +368,7 @@ void cORUN::ReassertUnit(bool detectors, bool powers) {
 
 void cORUN::setTerminate(bool) {
     try {
-        Terminating_ = true;
+        SetState(LinkState::Stopping);
         for (int o = 0; o <= 7; ++o) setPower(o, 0.0);
         EmissionOn_.fill(0);
         ORUNTimer_->setInterval(OrunTiming::StopResendMs);

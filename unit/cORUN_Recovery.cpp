@@ -31,11 +31,6 @@ int64_t cORUN::LineMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool cORUN::PowersHeld() const {
-    // At the end the stop's zero powers always go.
-    return !Terminating_ && (HoldingPowers_ || UnitUnknown());
-}
-
 void cORUN::StartAskTimer(int64_t ms) {
     AskTimer_->setEnabled(false);
     AskTimer_->setInterval(static_cast<int>(std::clamp<int64_t>(ms, 1, OrunTiming::AskAgainCeilingMs)));
@@ -45,7 +40,7 @@ void cORUN::StartAskTimer(int64_t ms) {
 bool cORUN::AsksAgain() const {
     // At the end the stop has its own resends. Before the unit identified itself only the
     // identification is asked again: the rest waits behind it.
-    if (Terminating_ || !Enabled_ || !Exchange_.Open()) return false;
+    if (Terminating() || !Enabled_ || !Exchange_.Open()) return false;
     return Version_ > 0 || Exchange_.Command() == QLatin1String("@");
 }
 
@@ -64,8 +59,8 @@ void cORUN::SuspectRestart() {
         Suspect_ = true;
         SuspectAnswers_ = -1;
     }
-    if (silent >= OrunTiming::RestartSuspectMs && !HoldingPowers_) {
-        HoldingPowers_ = true;
+    if (silent >= OrunTiming::RestartSuspectMs && State_ == LinkState::Running) {
+        SetState(LinkState::JudgingSilence);
         // Powers already waiting wait for the judgement too.
         QStringList rest;
         QString w;
@@ -93,7 +88,7 @@ void cORUN::AskAgain() {
         // Zeros: not asked for again here, the powers' own pace sends them anew, and the
         // questions waiting behind them get their turn meanwhile.
         GiveUp(OrunExchange::Outcome::Lost);
-    } else if (HoldingPowers_ && PowerCommand(Exchange_.Command()) && !PowersOff(Exchange_.Command())) {
+    } else if (PowersHeld() && PowerCommand(Exchange_.Command()) && !PowersOff(Exchange_.Command())) {
         // A unit that may have restarted gets no power until it is judged: the power waits,
         // and the next command (or a question) asks whether the unit is there.
         PowersHeldBack_ = true;
@@ -177,22 +172,22 @@ int cORUN::NoteAnswered(bool acknowledged) {
         if (Command_ == Requeued_) Requeued_.clear();
     }
     // At the end the stop's resends are no silence of the unit's.
-    if (!Suspect_ || Terminating_) return -1;
+    if (!Suspect_ || Terminating()) return -1;
     if (++SuspectAnswers_ < OrunTiming::RestartJudgeAnswers) return -1;
     // The poll came round often enough and no reading told: a silence alone is no
     // restart, but after an identification a unit that cannot show it kept its settings
     // is taken to have lost them, so no source steps from 0 to the power it had.
-    return JudgingIdentified_ ? 1 : 0;
+    return State_ == LinkState::Judging ? 1 : 0;
 }
 
 void cORUN::JudgeIdentified() {
     // The unit identified itself again after the link lapsed: whether it restarted (its
     // supply dipped) or only the line was down is told by its readings, held against the
     // periods it was given, and until they tell, no power goes out. The periods it was
-    // given are kept for that and not given again meanwhile.
+    // given are kept for that and not given again meanwhile: no setting goes while the
+    // link is Judging.
+    SetState(LinkState::Judging);
     Suspect_ = true;
-    HoldingPowers_ = true;
-    JudgingIdentified_ = true;
     SuspectAnswers_ = 0;
     PeriodSeen_.fill(-1);
     // Nothing the unit acknowledged before is known to be what it holds now.
@@ -206,13 +201,12 @@ void cORUN::JudgeIdentified() {
         return;
     }
     SendReadChannels();
-    RestoreUnit();
 }
 
 bool cORUN::PeriodJudged(int ch, int32_t value) const {
     // While an identified unit is judged, a channel's period given again as it was would
     // hide what its readings tell.
-    if (!Suspect_ || !JudgingIdentified_ || !PeriodGiven_(ch) || PeriodTaken_(ch) < 0) return false;
+    if (!Suspect_ || State_ != LinkState::Judging || !PeriodGiven_(ch) || PeriodTaken_(ch) < 0) return false;
     return PeriodTaken_(ch) == (Version_ < 200 ? value : value * 3 / 2);
 }
 
@@ -242,7 +236,7 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
         }
     }
     // At the end the stop is sent until the unit takes it, restarted or not.
-    if (Terminating_) return;
+    if (Terminating()) return;
     // A period the unit was given and that changed by itself: it restarted, lost reply or
     // not (a restart faster than a reply, or one whose silence no exchange spanned).
     if (verdict == 1) {
@@ -251,33 +245,28 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
     }
     if (!Suspect_ || SuspectAnswers_ < 0) return;
     if (verdict == 0) EndSuspect(false);
-    else if (!canTell) EndSuspect(JudgingIdentified_);
+    else if (!canTell) EndSuspect(State_ == LinkState::Judging);
 }
 
 void cORUN::EndSuspect(bool restarted) {
     Suspect_ = false;
-    HoldingPowers_ = false;
-    JudgingIdentified_ = false;
     SuspectAnswers_ = -1;
     if (restarted) {
-        // Its readings showed it: the unit came back at 0 V. (An identification alone
-        // says it may have, so a client is still told what it may hold until it answers.)
+        // Its readings showed it: the unit came back at 0 V, and nothing but zeros went to
+        // it since. (An identification alone says it may have, so a client is still told
+        // what it may hold until it answers.)
         MayHold_.fill(0.0);
         TakeRestart(true);
         return;
     }
-    if (PowersHeldBack_ && !UnitUnknown()) {
-        PowersHeldBack_ = false;
-        SendPower();
-    }
+    EnterRunning();
 }
 
 void cORUN::TakeRestart(bool climb) {
     Suspect_ = false;
-    HoldingPowers_ = false;
-    JudgingIdentified_ = false;
     SuspectAnswers_ = -1;
     PowersHeldBack_ = false;
+    SetState(LinkState::Running);
     // The unit holds nothing the program knows of until it is sent again and answered.
     PMTVoltsSent_.fill(-1);
     PeriodSeen_.fill(-1);
@@ -289,9 +278,9 @@ void cORUN::TakeRestart(bool climb) {
     Readings_.Reset();
     if (climb) {
         LastPowerSend_ = TickMs();
-        // It came back at 0 V.
+        // It came back at 0 V; the climb's clock starts with the first power sent.
         HeldCode_.fill(OutputCode::ZeroVolts);
-        ClimbStart_ = TickMs();
+        ClimbStart_ = kClimbPending;
         emit UnitRestarted();
     }
     SendReadChannels();
@@ -304,14 +293,15 @@ void cORUN::setClimbRate(int o, double percentPerSecond) {
 }
 
 double cORUN::ClimbCap(int o) const {
-    if (ClimbStart_ < 0) return std::numeric_limits<double>::infinity();
+    if (ClimbStart_ == kNoClimb) return std::numeric_limits<double>::infinity();
+    if (ClimbStart_ == kClimbPending) return 0.0;
     return ClimbRate_(o) * static_cast<double>(TickMs() - ClimbStart_) / 1000.0;
 }
 
 bool cORUN::Climbing(int o) const { return ClimbRate_.inRange(o) && ClimbCap(o) < Requested_(o); }
 
 void cORUN::ApplyPowers() {
-    if (ClimbStart_ < 0) return;
+    if (ClimbStart_ == kNoClimb) return;
     bool climbing = false;
     for (int o = 0; o <= 7; ++o) {
         const double cap = ClimbCap(o);
@@ -320,11 +310,11 @@ void cORUN::ApplyPowers() {
         climbing = climbing || cap < 100.0;
         PowerCode_(o) = PowerCode(o, std::min(Requested_(o), cap));
     }
-    if (!climbing) ClimbStart_ = -1;
+    if (!climbing) ClimbStart_ = kNoClimb;
 }
 
 void cORUN::FollowPowers() {
-    if (Terminating_ || !Enabled_ || !PowersGiven_) return;
+    if (Terminating() || !Enabled_ || !PowersGiven_) return;
     // Zero powers go whatever is being judged: they raise nothing.
     if (PowersHeld() && !AllPowersOff()) return;
     // At the poll's pace, and only once the last powers have gone: the climb goes on, and a

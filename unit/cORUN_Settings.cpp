@@ -185,7 +185,7 @@ QString cORUN::SettingName(const QString& T) {
 void cORUN::Reconcile() {
     // Nothing is owed to a unit that has not identified itself, nor at the end, when the
     // stop is all it is to get (and is sent until taken).
-    if (Owed_.isEmpty() || Terminating_ || !Enabled_ || Version_ <= 0 || CommStatus_ == 2) return;
+    if (Owed_.isEmpty() || !LinkAllows(State_, SendKind::Setting) || Terminating() || !Enabled_ || Version_ <= 0 || CommStatus_ == 2) return;
     const QStringView onWire = CommStatus_ == 1 ? SetsWhat(Command_) : QStringView();
     const int64_t now = TickMs();
     for (auto it = Owed_.cbegin(); it != Owed_.cend(); ++it) {
@@ -197,11 +197,9 @@ void cORUN::Reconcile() {
             track != OwedTrack_.constEnd() && track->tries >= OrunTiming::OwedFastTries && now < track->due)
             continue;
         const QChar letter = T.at(0);
-        // While an identified unit is judged by its periods, none is given.
-        if (letter == u'B' && JudgingIdentified_) continue;
         // What switches something on asks the exit's rule again, as when it was given.
-        if (letter == u'S' && !T.endsWith(QLatin1String(";0")) && !ExitRule::Allows(ExitRule::Act::Emission, Terminating_)) continue;
-        if (letter == u'U' && !T.startsWith(QLatin1String("U0,")) && !ExitRule::Allows(ExitRule::Act::HandControl, Terminating_)) continue;
+        if (letter == u'S' && !T.endsWith(QLatin1String(";0")) && !ExitRule::Allows(ExitRule::Act::Emission, Terminating())) continue;
+        if (letter == u'U' && !T.startsWith(QLatin1String("U0,")) && !ExitRule::Allows(ExitRule::Act::HandControl, Terminating())) continue;
         QueuePut(T);
     }
 }

@@ -126,7 +126,7 @@ void cORUN::setCalChan(int ch) {
         // A channel the unit does not have is refused before anything changes, so the
         // flux of the other channels never freezes on a calibration that cannot run.
         if (!PerChannel<int32_t>::inRange(ch)) throw RuntimeError::SubscriptOutOfRange();
-        if (!ExitRule::Allows(ExitRule::Act::Calibration, Terminating_)) return;
+        if (!ExitRule::Allows(ExitRule::Act::Calibration, Terminating())) return;
         if (CalChan_ >= 0 && RdgType_ != RdgType::Normal) RestoreCalibration();
         KeepCalibration(ch);
         CalChan_ = ch;

@@ -38,7 +38,7 @@ void cORUN::PortLost() {
     Port_->Close();
     // The unit's last stop must not write to a descriptor that may be reused.
     KeepLastStop(false);
-    if (!Terminating_) {
+    if (!Terminating()) {
         // Whoever handles the link's failure may reset the link and open the port itself.
         const QPointer<cORUN> self(this);
         ORUNTimer_Timer();
@@ -59,7 +59,7 @@ void cORUN::ReopenPort() {
         ReopenTimer_->setEnabled(false);
         return;
     }
-    if (Terminating_) {
+    if (Terminating()) {
         if (!OpenPort()) return;
         // The stop's command waiting for a port goes on it, the rest of the stop after it.
         if (CommStatus_ == 1) ResendStop();

@@ -17,8 +17,11 @@
 #include <QRadioButton>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -452,4 +455,132 @@ TEST_F(MainWindowUnitState, AUnitThatRestartedHoldsTheProgramsStateAgainWithinOn
     EXPECT_GE(restored(kStoppedWord, {{0, 700}, {1, 800}}), 0);
     EXPECT_FALSE(unit.Commands().contains("@"));
     EXPECT_NE(form->lblStatus->text(), "COMM ERROR");
+}
+
+// The TCP connection to the unit breaks (closed in order, reset, or refused for a while)
+// mid-deposit, with a unit behind it that kept its state or restarted at 0 V, answering at
+// once or late, with the Stop input raised during the break or not. Channel 0's loop drives
+// output 0, channel 1's source is held by hand at 35 % on output 1; both films climb at
+// 50 %/s. Judged by what the unit received over the new connection: no power before it
+// identified itself and was judged; a unit that kept its state is given what it held, never
+// 0 and back; a restarted one climbs from 0 at the films' rate from the first power sent; a
+// Stop reaches it; and a client asking for output 1's power is never told less than the
+// unit holds.
+class TransportBreak : public MainWindowUnitState {};
+
+TEST_F(TransportBreak, GivesTheUnitNoPowerUntilItIsJudgedThenWhatItHeldOrAClimbFromZero) {
+    ServeRelay();
+    Prepare({0, 1});
+    for (int ch = 0; ch <= 1; ++ch) gORUN->setChanUpdate(ch, 100);
+    ASSERT_TRUE(WaitUntil([&] { return unit.Model().periodMs[0] == 99 && unit.Model().periodMs[1] == 99; }, 5000));
+
+    enum class Break { Closed, Reset, Refused };
+    const struct Row {
+        Break how;
+        int refusedMs;
+        bool restarted;
+        int paceMs;
+        bool stop;
+    } rows[] = {
+        {Break::Reset, 0, true, 40, false},    {Break::Closed, 0, true, 0, false},     {Break::Closed, 0, false, 40, false},
+        {Break::Reset, 0, false, 0, false},    {Break::Closed, 0, true, 20, false},    {Break::Reset, 0, true, 80, true},
+        {Break::Closed, 0, false, 80, true},   {Break::Refused, 500, true, 80, false}, {Break::Refused, 500, false, 20, true},
+        {Break::Refused, 6000, false, 40, false},
+    };
+    constexpr double kRate = 50.0;  // % per second, the films' slew rate
+    for (const Row& r : rows) {
+        const char* how = r.how == Break::Closed ? "closed" : r.how == Break::Reset ? "reset" : "refused";
+        SCOPED_TRACE(QStringLiteral("%1 %2 ms, unit %3, replies %4 ms late%5")
+                         .arg(QLatin1String(how))
+                         .arg(r.refusedMs)
+                         .arg(r.restarted ? "restarted" : "kept")
+                         .arg(r.paceMs)
+                         .arg(r.stop ? ", Stop raised" : "")
+                         .toStdString());
+        unit.Model().inputs = 0;
+        unit.setReplyDelay(0);
+        if (gApp->Phase() != PhaseCode::Deposit) gApp->setPhase(PhaseCode::Deposit);
+        if (!form->chkManPwr(1)->isChecked()) form->chkManPwr(1)->click();
+        Type(1, "35");
+        ASSERT_TRUE(HoldsPower(1, 35.0));
+        ASSERT_TRUE(WaitUntil([&] { return Driven(0); }, 5000));
+        ASSERT_TRUE(Readings(3));
+        unit.setReplyDelay(r.paceMs);
+
+        // Every power command the unit receives from the break on, with what it then holds.
+        struct Sent {
+            int64_t ms;
+            double out0, out1;
+            bool identified;
+        };
+        std::vector<Sent> sent;
+        bool identified = false;
+        const auto heard = QObject::connect(&unit, &UnitSim::CommandReceived, [&](const QString& c) {
+            identified = identified || c == "@";
+            if (c.startsWith('K')) sent.push_back({TickMs(), Held(0), Held(1), identified});
+        });
+        // A client asks for output 1's power all along.
+        int toldLess = 0;
+        QTimer client;
+        QObject::connect(&client, &QTimer::timeout, [&] {
+            const double holds = Held(1);
+            if (Remote(QStringLiteral("@QM;12")).toDouble() < holds - 0.01) ++toldLess;
+        });
+        client.start(50);
+
+        const double held0 = Held(0);
+        if (r.how == Break::Refused) {
+            unit.setRefusing(true);
+            QTimer::singleShot(r.refusedMs, &unit, [&] { unit.setRefusing(false); });
+        } else {
+            unit.CloseConnections(r.how == Break::Reset);
+        }
+        if (r.restarted) unit.Model().PowerCycle();
+        if (r.stop) Input(0);  // Stop Process, read once the unit is heard again
+
+        QElapsedTimer took;
+        took.start();
+        const int deadline = r.refusedMs + 20000;
+        if (r.stop) {
+            EXPECT_TRUE(WaitUntil([&] { return gApp->Phase() == PhaseCode::Stopped && AllOff() && identified; }, deadline));
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return identified && std::abs(Held(1) - 35.0) < 0.01 && Driven(0) && !gORUN->Climbing(1); }, deadline))
+                << Held(1) << " % held";
+        }
+        // Powers go on a little: a step back to 0 would show.
+        ASSERT_TRUE(Readings(5));
+        client.stop();
+        QObject::disconnect(heard);
+
+        ASSERT_FALSE(sent.empty());
+        const Sent& first = sent.front();
+        EXPECT_TRUE(first.identified) << "a power went before the unit identified itself";
+        bool zeroed = false;
+        for (const Sent& s : sent) {
+            SCOPED_TRACE(QStringLiteral("%1 ms after the first power: %2 %, %3 %").arg(s.ms - first.ms).arg(s.out0).arg(s.out1).toStdString());
+            if (r.restarted) {
+                // From 0, at the films' rate, its clock starting at the first power sent.
+                const double climb = kRate * static_cast<double>(s.ms - first.ms) / 1000.0 + 0.5;
+                EXPECT_LE(s.out1, climb);
+                EXPECT_LE(s.out0, climb);
+            } else {
+                EXPECT_LE(s.out1, 35.01);
+                // What it held goes on: never to 0 and back.
+                if (!r.stop) {
+                    EXPECT_NEAR(s.out1, 35.0, 0.01);
+                    EXPECT_GT(s.out0, 0.0);
+                }
+            }
+            if (r.stop) {
+                EXPECT_LE(s.out1, r.restarted ? 0.01 : 35.01);
+                EXPECT_LE(s.out0, r.restarted ? 0.01 : std::max(held0, 0.0) + 5.0);
+            }
+            zeroed = zeroed || s.out1 < 0.01;
+            if (zeroed && !r.restarted) EXPECT_LT(s.out1, 0.01) << "0 and back";
+        }
+        EXPECT_EQ(toldLess, 0);
+        std::printf("[ %s %d ms, %s, %d ms late%s ] judged and back in %lld ms\n", how, r.refusedMs, r.restarted ? "restarted" : "kept",
+                    r.paceMs, r.stop ? ", Stop" : "", static_cast<long long>(took.elapsed()));
+        if (r.stop) gApp->setPhase(PhaseCode::Stopped);
+    }
 }

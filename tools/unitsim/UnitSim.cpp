@@ -329,6 +329,18 @@ void UnitSim::CloseConnections(bool reset) {
     links_.clear();
 }
 
+void UnitSim::setRefusing(bool on) {
+    if (!server_) return;
+    if (on && refusedPort_ == 0) {
+        refusedPort_ = server_->serverPort();
+        server_->close();
+        CloseConnections(true);
+    } else if (!on && refusedPort_ != 0) {
+        server_->listen(QHostAddress::LocalHost, refusedPort_);
+        refusedPort_ = 0;
+    }
+}
+
 bool UnitSim::Quiet() const {
     for (const auto& link : links_) {
         if (!Winsock::Idle(*link->socket)) return false;

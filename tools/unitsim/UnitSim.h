@@ -151,6 +151,9 @@ public:
     // side is gone): every connection is accepted and ended at once, in order or by a reset.
     enum class Accepting { Serve, Close, Reset };
     void setAccepting(Accepting how) { accepting_ = how; }
+    // Refusing: the unit's endpoint stops listening (a connection to it is refused) and its
+    // connections are reset; no longer refusing, it listens again on the same port.
+    void setRefusing(bool on);
     // Connections the listener took since it started, served or ended.
     int Accepted() const { return accepted_; }
     // A silent unit takes commands and answers none.
@@ -300,5 +303,6 @@ private:
     std::vector<Clock::ScheduleId> scheduled_;
     Accepting accepting_ = Accepting::Serve;
     int accepted_ = 0;
+    quint16 refusedPort_ = 0;  // the port to listen on again, 0 while not refusing
     QStringList commands_;
 };

@@ -1,0 +1,57 @@
+// The link's state and its transitions. Every change goes through SetState:
+//
+//   any but Stopping --CommInit opens a transport-----------------> Opening
+//   Opening          --the transport opened------------------------> Identifying
+//   Opening          --it did not----------------------------------> Down
+//   any but Stopping --"@" goes on the wire-------------------------> Identifying
+//   Identifying      --the first identification since the start----> Running
+//   Identifying      --a later identification----------------------> Judging
+//   Running          --a silence long enough to hide a restart-----> JudgingSilence
+//   Judging(Silence) --its readings show it kept its state---------> Running
+//   Judging(Silence) --they show a restart: state given again------> Running (outputs climb from 0)
+//   any but Stopping --the reply time-out, the transport broke-----> Down
+//   any              --the exit's stop------------------------------> Stopping (never left)
+//
+// What each state lets reach the unit is LinkAllows (unit/LinkState.h); setCommand asks
+// it for every command, so no path round it can send a power to a unit not judged.
+#include "unit/cORUN.h"
+
+void cORUN::SetState(LinkState to) {
+    if (State_ == LinkState::Stopping || State_ == to) return;
+    const LinkState from = State_;
+    State_ = to;
+    if (to == LinkState::Running || to == LinkState::Stopping) return;
+    // Out of Running over a break or an identification the unit's state is unknown until
+    // judged: what it acknowledged before is not known to be what it holds (a client is
+    // told the most it may hold meanwhile). A silence alone leaves that to its verdict.
+    if (to != LinkState::JudgingSilence && (from == LinkState::Running || from == LinkState::JudgingSilence)) {
+        ForgetHeldPowers();
+        Acked_.clear();
+    }
+    emit HeldPowersChange();
+}
+
+SendKind cORUN::KindOf(const QString& T) const {
+    if (T == QLatin1String("@")) return SendKind::Identify;
+    if (ReadsOnly(T) || T == QLatin1String("A")) return SendKind::Question;
+    if (T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W')))
+        return AllPowersOff() && PowersOff(T) ? SendKind::Zeros : SendKind::Power;
+    return SendKind::Setting;
+}
+
+void cORUN::EnterRunning() {
+    const LinkState from = State_;
+    SetState(LinkState::Running);
+    if (State_ != LinkState::Running) return;
+    if (from == LinkState::Judging) {
+        // It kept its state through the break: it is given what it holds again, the same
+        // values, so nothing goes to 0 and back.
+        PowersHeldBack_ = false;
+        RestoreUnit();
+        return;
+    }
+    if (from == LinkState::JudgingSilence && PowersHeldBack_) {
+        PowersHeldBack_ = false;
+        SendPower();
+    }
+}
