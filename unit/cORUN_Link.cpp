@@ -326,16 +326,15 @@ void cORUN::BadFrame() {
 void cORUN::WrongAnswer() {
     // The unit took a command but answered another's: no answer to this exchange, and none
     // that tells the unit is there (a unit that answers everything under other letters is
-    // taken for gone by the reply time-out). The exchange is asked again at once, as after
-    // a garbled answer, until its asks are spent. At the end the stop's own resends ask.
+    // taken for gone by the reply time-out). It may as well be the late answer to an
+    // earlier send, the exchange's own answer still on its way: the exchange is asked again
+    // only once the unit's pace says its answer is overdue (an ask at once would draw one
+    // more answer, which would come as a wrong one in the next exchange, and so on), and
+    // given up once its asks are spent. At the end the stop's own resends ask.
     if (CommStatus_ != 1 || !Exchange_.Open() || Terminating()) return;
     if (const QString what = SetsWhat(Exchange_.Command()).toString(); !what.isEmpty() && OwedTrack_.contains(what))
         OwedTrack_[what].wrong = true;
-    if (RetriesSpent()) {
-        GiveUp(OrunExchange::Outcome::Lost);
-        return;
-    }
-    Retry(Exchange_.Command().startsWith(QLatin1Char('G')) ? QStringLiteral("g") : Exchange_.Command());
+    if (RetriesSpent()) GiveUp(OrunExchange::Outcome::Lost);
 }
 
 void cORUN::LogBadFrame() {
