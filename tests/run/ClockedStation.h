@@ -137,6 +137,12 @@ protected:
 
     // The power the unit holds on output o, from its output code.
     double Held(int o) const { return (sim_->Model().powerCode[o] - OutputCode::ZeroVolts) * 100.0 / OutputCode::Span; }
+    // Every output of the emulated unit at 0 V.
+    bool ZeroPowers() const {
+        for (int o = 0; o <= 7; ++o)
+            if (sim_->Model().powerCode[o] != OutputCode::ZeroVolts) return false;
+        return true;
+    }
     // A power read back from the output's whole-number code may lie up to one code above
     // the power asked for.
     static constexpr double kCodeStep = 100.0 / OutputCode::Span;

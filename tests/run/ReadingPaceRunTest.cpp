@@ -14,14 +14,7 @@ namespace {
 
 constexpr double kSlowestControl = 4.0;  // s between readings a source can be controlled on
 
-class ReadingPaceRun : public ClockedStation {
-protected:
-    bool ZeroPowers() const {
-        for (int o = 0; o <= 7; ++o)
-            if (sim_->Model().powerCode[o] != OutputCode::ZeroVolts) return false;
-        return true;
-    }
-};
+class ReadingPaceRun : public ClockedStation {};
 
 TEST_F(ReadingPaceRun, AFineSteadyPaceDepositsOnAndATooSlowOneIsStoppedWithinFourOfItsGaps) {
     const QString pattern = QStringLiteral("^The unit's readings come (.+) s apart: too far apart to control the sources on\\.\r\n");

@@ -19,11 +19,6 @@ using Fault = UnitSim::ReplyFault;
 
 class ReplyFaults : public ClockedStation {
 protected:
-    bool ZeroPowers() const {
-        for (int o = 0; o <= 7; ++o)
-            if (sim_->Model().powerCode[o] != OutputCode::ZeroVolts) return false;
-        return true;
-    }
     bool StopActed() const { return ZeroPowers() && (sim_->Model().relays & kStoppedRelay) != 0; }
 };
 

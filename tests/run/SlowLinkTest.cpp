@@ -35,11 +35,6 @@ protected:
         return n;
     }
     QString Status() const { return form->lblStatus->text(); }
-    bool ZeroPowers() const {
-        for (int o = 0; o <= 7; ++o)
-            if (sim_->Model().powerCode[o] != OutputCode::ZeroVolts) return false;
-        return true;
-    }
     QString Two(double percent) const { return vb::Trim(modUtil::FormatTwoDecimals(percent)); }
 };
 
