@@ -1,0 +1,148 @@
+// The TCP link breaks as a layer starts or as its shutter delay begins, and comes back on a
+// line that spoils a tenth of its replies, while both channels of the step bring their rate
+// into the capture band and deposit on. The unit behind the link keeps its state all the
+// while, so no output it holds may go to 0 and back while the run goes on: judged by what
+// the unit held after each power command it received, from START until the run stops (a
+// capture that failed, a link too poor: a stop asks for 0) or the layer has deposited a
+// while.
+#include "ClockedStation.h"
+
+#include "run/modPhases.h"
+
+#include <QPushButton>
+#include <array>
+#include <vector>
+
+namespace {
+
+using Fault = UnitSim::ReplyFault;
+
+enum class Break { Dropped, Closed, Reset, Refused };
+enum class Moment { LayerStart, ShutterDelay };
+
+const char* BreakName(Break how) {
+    switch (how) {
+    case Break::Dropped: return "dropped";
+    case Break::Closed: return "closed";
+    case Break::Reset: return "reset";
+    case Break::Refused: return "refused";
+    }
+    return "?";
+}
+
+class LayerStartBreak : public ClockedStation {
+protected:
+    // What the unit held on the step's two outputs after a power command, and when.
+    struct Held2 {
+        int64_t ms;
+        std::array<double, 2> power;
+        int16_t phase;
+    };
+
+    // The first output that went from a power to 0 and up again, told as text; empty when
+    // none did.
+    static QString ZeroAndBack(const std::vector<Held2>& record) {
+        for (int o = 0; o <= 1; ++o) {
+            const Held2* up = nullptr;
+            const Held2* zero = nullptr;
+            for (const Held2& h : record) {
+                if (h.power[o] > 0.0 && zero) {
+                    return QStringLiteral("output %1: %2 % at %3 ms, 0 at %4 ms (%5), %6 % at %7 ms")
+                        .arg(o)
+                        .arg(up->power[o])
+                        .arg(up->ms)
+                        .arg(zero->ms)
+                        .arg(modPhases::PhaseName(zero->phase))
+                        .arg(h.power[o])
+                        .arg(h.ms);
+                }
+                if (h.power[o] > 0.0) up = &h;
+                else if (up && !zero) zero = &h;
+            }
+        }
+        return {};
+    }
+};
+
+TEST_F(LayerStartBreak, NoOutputGoesToZeroAndBackWhileTheLinkRecoversOnASpoiledLine) {
+    const struct Case {
+        Break how;
+        int refusedMs;
+        Moment at;
+        Fault spoil;
+        uint32_t seed;
+    } cases[] = {
+        {Break::Dropped, 0, Moment::LayerStart, Fault::Lost, 1},
+        {Break::Reset, 0, Moment::ShutterDelay, Fault::Lost, 2},
+        {Break::Closed, 0, Moment::ShutterDelay, Fault::Garbled, 3},
+        {Break::Dropped, 0, Moment::ShutterDelay, Fault::Lost, 4},
+        {Break::Refused, 700, Moment::ShutterDelay, Fault::Cut, 5},
+        {Break::Closed, 0, Moment::LayerStart, Fault::WrongLetter, 6},
+        {Break::Refused, 4000, Moment::LayerStart, Fault::Lost, 7},
+        {Break::Reset, 0, Moment::ShutterDelay, Fault::Late, 8},
+    };
+    for (const Case& c : cases) {
+        const QString name = QStringLiteral("%1 %2 ms at %3, then %4 10 %, seed %5")
+                                 .arg(QLatin1String(BreakName(c.how)))
+                                 .arg(c.refusedMs)
+                                 .arg(c.at == Moment::LayerStart ? "the layer's start" : "the shutter delay's start")
+                                 .arg(QLatin1String(UnitSim::FaultName(c.spoil)))
+                                 .arg(c.seed);
+        SCOPED_TRACE(name.toStdString());
+        MakeStation([] {
+            for (int16_t f : {1, 2}) {
+                gFilm(f).Shutter_Delay = 30;
+                gFilm(f).Shutter_Capture = 5.0;
+            }
+        });
+        ASSERT_FALSE(HasFatalFailure());
+
+        std::vector<Held2> record;
+        bool running = true;
+        const auto heard = QObject::connect(sim_.get(), &UnitSim::CommandReceived, [&](const QString& command) {
+            if (running && (command.startsWith(QLatin1Char('K')) || command.startsWith(QLatin1Char('W'))))
+                record.push_back({TickMs(), {Held(0), Held(1)}, gApp->ChanPhase(1)});
+        });
+        const auto stopped = QObject::connect(gApp, &cApp::PhaseChange, [&](int16_t p) {
+            if (p == PhaseCode::Stopped || p == PhaseCode::StopLayer) running = false;
+        });
+        // The line spoils its replies from the new connection on.
+        const auto opened = QObject::connect(sim_.get(), &UnitSim::LinkOpened, [&] { sim_->setFaultShare(c.spoil, 0.10, c.seed); });
+
+        form->cmdFunc(0)->click();
+        const int16_t moment = c.at == Moment::LayerStart ? PhaseCode::Ramp1 : PhaseCode::ShutterDelay;
+        ASSERT_TRUE(TicksUntil([&] { return gApp->Phase() == moment; }, 200)) << "never reached " << modPhases::PhaseName(moment).toStdString();
+        const int64_t brokeAt = TickMs();
+        switch (c.how) {
+        case Break::Dropped: sim_->DropConnections(); break;
+        case Break::Closed: sim_->CloseConnections(false); break;
+        case Break::Reset: sim_->CloseConnections(true); break;
+        case Break::Refused:
+            sim_->setRefusing(true);
+            scheduled_.push_back(Clock::Schedule(TickMs() + c.refusedMs, [this] { sim_->setRefusing(false); }));
+            break;
+        }
+        const int accepted = sim_->Accepted();
+        // The run goes on through its shutter delay into the deposit, or stops with its
+        // reason; either way the unit is judged up to there.
+        const bool deposits = TicksUntil([&] { return gApp->Phase() == PhaseCode::Deposit || !running; }, 60000 / kTickMs);
+        if (deposits && running) {
+            EXPECT_TRUE(Ticks(3000 / kTickMs));
+        }
+        QObject::disconnect(heard);
+        QObject::disconnect(stopped);
+        QObject::disconnect(opened);
+
+        EXPECT_TRUE(deposits) << "still in " << modPhases::PhaseName(gApp->Phase()).toStdString() << " a minute after the break";
+        EXPECT_GT(sim_->Accepted(), accepted) << "the station never connected again";
+        int afterBreak = 0;
+        for (const Held2& h : record) afterBreak += h.ms > brokeAt;
+        EXPECT_GT(afterBreak, 10) << "too few power commands after the break to judge";
+        const QString broken = ZeroAndBack(record);
+        EXPECT_TRUE(broken.isEmpty()) << broken.toStdString() << " (the link broke at " << brokeAt << " ms)";
+        RecordProperty(name.toStdString(), running ? "deposited" : "stopped");
+        EndStation();
+    }
+}
+
+}  // namespace
