@@ -95,9 +95,10 @@ double HoldPower(int16_t ch);
 // Whether channel ch's output follows its rate loop now: DEPOSIT, QCM CAL., MAN RAMP and
 // CONSTANT, and SHTR DLY for a film with a shutter delay.
 bool UnderRateControl(int16_t ch);
-// The link does not run (down, opened again, its unit being judged): a reading missing now
-// is the link's silence, never a channel's blindness.
-bool LinkSilent();
+// The link does not run (down, opened again, its unit being judged) and channel ch had a
+// reading for its loop: a reading missing now is the link's silence, never the channel's
+// blindness. A channel that never had one is blind whatever the link does.
+bool ReadingHeldUpByLink(int16_t ch);
 // Every channel under rate control without a live reading is held at 0 and its loop
 // starts afresh: no source is driven on a reading that is not there. True when a power
 // changed (nothing is sent). Not while the link is silent.

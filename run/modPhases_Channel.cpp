@@ -74,9 +74,9 @@ void ControlChannel(int16_t ch) {
     // the loop would wind its source up to the maximum power: the source is held at 0, and
     // the channel's error shows why.
     if (!ReadingLive(ch)) {
-        // Not while the link does not run: the reading is held up by the link, not
-        // missing from the channel.
-        if (LinkSilent()) return;
+        // Not while the link does not run and the channel had its reading: it is held up
+        // by the link, not missing from the channel.
+        if (ReadingHeldUpByLink(ch)) return;
         SetChanPower(ch, 0.0);
         RestartLoop(ch);
         return;

@@ -279,15 +279,14 @@ bool UnderRateControl(int16_t ch) {
     }
 }
 
-bool LinkSilent() { return RunUnit().State() != LinkState::Running; }
+bool ReadingHeldUpByLink(int16_t ch) { return RunUnit().State() != LinkState::Running && FreshReading(ch); }
 
 bool HoldBlindChannels() {
-    // A reading held up while the link does not run is the link's silence: the loops keep
+    // A reading held up while the link does not run is the link's silence: those loops keep
     // their powers (which do not reach the unit until it is judged) and are not restarted.
-    if (LinkSilent()) return false;
     bool changed = false;
     for (int16_t ch = 0; ch <= 7; ++ch) {
-        if (!UnderRateControl(ch) || ReadingLive(ch)) continue;
+        if (!UnderRateControl(ch) || ReadingLive(ch) || ReadingHeldUpByLink(ch)) continue;
         if (PresentPower(ch) != 0.0) {
             SetChanPower(ch, 0.0);
             changed = true;
