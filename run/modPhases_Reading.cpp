@@ -279,7 +279,7 @@ bool UnderRateControl(int16_t ch) {
     }
 }
 
-bool ReadingHeldUpByLink(int16_t ch) { return RunUnit().State() != LinkState::Running && FreshReading(ch); }
+bool ReadingHeldUpByLink(int16_t ch) { return !RunUnit().Runs() && FreshReading(ch); }
 
 bool HoldBlindChannels() {
     // A reading held up while the link does not run is the link's silence: those loops keep

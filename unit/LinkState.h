@@ -17,6 +17,9 @@ enum class LinkState : uint8_t {
     // transport and without identifying itself: its readings judge it while the poll and
     // the settings go on; only powers wait.
     JudgingSilence,
+    // It left an exchange unanswered but the link runs on: everything goes, and its readings
+    // are held against the periods it was given, since a restart may be quicker than a reply.
+    Checking,
     Running,      // the unit holds what it acknowledged: powers and settings go
     Down,         // the unit answered nothing for the reply time-out, or the transport failed
     Stopping,     // the program ends: the stop goes until the unit takes it, and nothing else
@@ -38,6 +41,7 @@ constexpr bool LinkAllows(LinkState state, SendKind kind) {
     case LinkState::Down: return kind == SendKind::Identify || kind == SendKind::Zeros;
     case LinkState::Judging: return kind == SendKind::Identify || kind == SendKind::Question || kind == SendKind::Zeros;
     case LinkState::JudgingSilence: return kind != SendKind::Power;
+    case LinkState::Checking:
     case LinkState::Running: return true;
     // The stop's commands (zeros, the relay word, emission off, the hand control taken
     // back); every power set from then on is 0, and nothing is read.
@@ -46,12 +50,21 @@ constexpr bool LinkAllows(LinkState state, SendKind kind) {
     return false;
 }
 
+// The unit holds what it acknowledged, as far as the link knows: it runs.
+constexpr bool LinkRuns(LinkState state) { return state == LinkState::Running || state == LinkState::Checking; }
+
+// Whether the unit restarted is still to be told from what it answers.
+constexpr bool VerdictDue(LinkState state) {
+    return state == LinkState::Checking || state == LinkState::Judging || state == LinkState::JudgingSilence;
+}
+
 constexpr const char* LinkStateName(LinkState state) {
     switch (state) {
     case LinkState::Opening: return "opening";
     case LinkState::Identifying: return "identifying";
     case LinkState::Judging: return "judging";
     case LinkState::JudgingSilence: return "judging after a silence";
+    case LinkState::Checking: return "checking";
     case LinkState::Running: return "running";
     case LinkState::Down: return "down";
     case LinkState::Stopping: return "stopping";

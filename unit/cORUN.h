@@ -196,6 +196,7 @@ public:
     bool Terminating() const { return State_ == LinkState::Stopping; }
     // The link's one state (unit/LinkState.h): what may reach the unit now.
     LinkState State() const { return State_; }
+    bool Runs() const { return LinkRuns(State_); }
 
     // The relay word, and when asked the detector voltages of every channel the program
     // gave them to (not the channel under PMT calibration) and the powers, sent as the
@@ -249,7 +250,6 @@ public:
     bool TooPoor() const { return TooPoor_; }
     // A lost reply is followed by the judgement whether the unit restarted, from its
     // readings; after a silence that could hide a restart, powers are held back meanwhile.
-    bool JudgingRestart() const { return Suspect_; }
     // After a restart each output climbs from 0 at most at its rate (% per second): the
     // power set is capped by the climb until the climb passes it.
     void setClimbRate(int o, double percentPerSecond);
@@ -504,6 +504,8 @@ private:
     // The unit was judged to have kept what it held (or restarted and was given it
     // again): powers and settings go on.
     void EnterRunning();
+    // The unit has not acknowledged the power the program holds on some output.
+    bool PowersOwed() const;
     void StartAskTimer(int64_t ms);
     // Every end of an exchange comes here: the exchange object takes its outcome, and the
     // loss rule looks again.
@@ -777,11 +779,9 @@ private:
     int64_t LastAnswer_ = 0;      // the last good reply
     bool ChannelsKnown_ = false;  // a channel reply came
     bool TooPoor_ = false;
-    // Whether the unit restarted is to be judged from its readings: after a lost reply
-    // (the link runs on meanwhile), and always while the link is Judging.
-    bool Suspect_ = false;
-    int SuspectAnswers_ = -1;       // exchanges answered since the unit answered again, -1 none
-    bool PowersHeldBack_ = false;
+    // Exchanges answered since the unit answered again while a verdict is due (VerdictDue),
+    // -1 none yet.
+    int SuspectAnswers_ = -1;
     BoundedArray<int32_t, 0, 7> PeriodSeen_;  // the period each channel keeps since it was given, -1 unknown
     static constexpr int32_t kSettleReadings = 5;
     BoundedArray<int32_t, 0, 7> PeriodSettle_;  // readings still to settle after a "B"

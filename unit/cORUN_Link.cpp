@@ -284,13 +284,13 @@ void cORUN::FrameReceived() {
         Reconcile();
         if (CommStatus_ == 0) SendWaiting();
         FollowPowers();
-        if (self && judged >= 0 && Suspect_) EndSuspect(judged == 1);
+        if (self && judged >= 0 && VerdictDue(State_)) EndSuspect(judged == 1);
         return;
     }
     const int judged = NoteAnswered();
     DoResponse(Response_);
     // The reply is handled first: an identification among them judges for itself.
-    if (self && judged >= 0 && Suspect_) EndSuspect(judged == 1);
+    if (self && judged >= 0 && VerdictDue(State_)) EndSuspect(judged == 1);
 }
 
 void cORUN::FrameCut() {

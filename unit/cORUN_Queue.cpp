@@ -31,10 +31,8 @@ void cORUN::setCommand(QString T) {
         if (Terminating() && ReadsOnly(T)) return;
         const SendKind kind = KindOf(T);
         const bool off = kind == SendKind::Zeros;
-        if (kind == SendKind::Power && PowersHeld()) {
-            PowersHeldBack_ = true;
-            return;
-        }
+        // A power the state holds back stays owed: it goes once the unit is judged.
+        if (kind == SendKind::Power && PowersHeld()) return;
         // On a slow or spoiled link a command that only repeats what the unit acknowledged
         // yields its turn to the questions and to real changes.
         if ((SlowLink_ || LineSpoiled()) && !Terminating() && !retrying_ && RepeatsAcknowledged(T)) {

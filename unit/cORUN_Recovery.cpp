@@ -55,19 +55,14 @@ void cORUN::CheckOverdue() {
 
 void cORUN::SuspectRestart() {
     const int64_t silent = LineMs() - std::max(LastAnswer_, Exchange_.FirstSent());
-    if (!Suspect_) {
-        Suspect_ = true;
-        SuspectAnswers_ = -1;
-    }
-    if (silent >= OrunTiming::RestartSuspectMs && State_ == LinkState::Running) {
+    if (State_ == LinkState::Running) SetState(LinkState::Checking);
+    if (silent >= OrunTiming::RestartSuspectMs && State_ == LinkState::Checking) {
         SetState(LinkState::JudgingSilence);
-        // Powers already waiting wait for the judgement too.
+        // Powers already waiting wait for the judgement too (they stay owed: EnterRunning).
         QStringList rest;
         QString w;
-        while (QueueTake(w)) {
-            if (PowerCommand(w) && !PowersOff(w)) PowersHeldBack_ = true;
-            else rest << w;
-        }
+        while (QueueTake(w))
+            if (!PowerCommand(w) || PowersOff(w)) rest << w;
         // The questions stay waiting, and waited for since they were asked.
         Queue_.Clear();
         for (const QString& c : rest) QueuePut(c);
@@ -91,7 +86,6 @@ void cORUN::AskAgain() {
     } else if (PowersHeld() && PowerCommand(Exchange_.Command()) && !PowersOff(Exchange_.Command())) {
         // A unit that may have restarted gets no power until it is judged: the power waits,
         // and the next command (or a question) asks whether the unit is there.
-        PowersHeldBack_ = true;
         EndExchange(OrunExchange::Outcome::Abandoned);
         CommStatus_ = 0;
         if (!SendWaiting()) setCommand(QStringLiteral("F"));
@@ -172,7 +166,7 @@ int cORUN::NoteAnswered(bool acknowledged) {
         if (Command_ == Requeued_) Requeued_.clear();
     }
     // At the end the stop's resends are no silence of the unit's.
-    if (!Suspect_ || Terminating()) return -1;
+    if (!VerdictDue(State_)) return -1;
     if (++SuspectAnswers_ < OrunTiming::RestartJudgeAnswers) return -1;
     // The poll came round often enough and no reading told: a silence alone is no
     // restart, but after an identification a unit that cannot show it kept its settings
@@ -187,7 +181,6 @@ void cORUN::JudgeIdentified() {
     // given are kept for that and not given again meanwhile: no setting goes while the
     // link is Judging.
     SetState(LinkState::Judging);
-    Suspect_ = true;
     SuspectAnswers_ = 0;
     PeriodSeen_.fill(-1);
     // Nothing the unit acknowledged before is known to be what it holds now.
@@ -206,7 +199,7 @@ void cORUN::JudgeIdentified() {
 bool cORUN::PeriodJudged(int ch, int32_t value) const {
     // While an identified unit is judged, a channel's period given again as it was would
     // hide what its readings tell.
-    if (!Suspect_ || State_ != LinkState::Judging || !PeriodGiven_(ch) || PeriodTaken_(ch) < 0) return false;
+    if (State_ != LinkState::Judging || !PeriodGiven_(ch) || PeriodTaken_(ch) < 0) return false;
     return PeriodTaken_(ch) == (Version_ < 200 ? value : value * 3 / 2);
 }
 
@@ -228,7 +221,7 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
         } else if (PeriodSeen_(ch) < 0) {
             // Nothing seen of it yet since it was taken: after a silence the reading is
             // held against the period the unit acknowledged.
-            if (Suspect_ && PeriodGiven_(ch) && PeriodTaken_(ch) >= 0)
+            if (VerdictDue(State_) && PeriodGiven_(ch) && PeriodTaken_(ch) >= 0)
                 verdict = std::max(verdict, periods[ch] != PeriodTaken_(ch) ? 1 : 0);
             PeriodSeen_(ch) = periods[ch];
         } else if (PeriodGiven_(ch)) {
@@ -243,14 +236,12 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
         EndSuspect(true);
         return;
     }
-    if (!Suspect_ || SuspectAnswers_ < 0) return;
+    if (!VerdictDue(State_) || SuspectAnswers_ < 0) return;
     if (verdict == 0) EndSuspect(false);
     else if (!canTell) EndSuspect(State_ == LinkState::Judging);
 }
 
 void cORUN::EndSuspect(bool restarted) {
-    Suspect_ = false;
-    SuspectAnswers_ = -1;
     if (restarted) {
         // Its readings showed it: the unit came back at 0 V, and nothing but zeros went to
         // it since. (An identification alone says it may have, so a client is still told
@@ -263,9 +254,6 @@ void cORUN::EndSuspect(bool restarted) {
 }
 
 void cORUN::TakeRestart(bool climb) {
-    Suspect_ = false;
-    SuspectAnswers_ = -1;
-    PowersHeldBack_ = false;
     SetState(LinkState::Running);
     // The unit holds nothing the program knows of until it is sent again and answered.
     PMTVoltsSent_.fill(-1);

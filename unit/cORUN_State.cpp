@@ -6,9 +6,11 @@
 //   any but Stopping --"@" goes on the wire-------------------------> Identifying
 //   Identifying      --the first identification since the start----> Running
 //   Identifying      --a later identification----------------------> Judging
-//   Running          --a silence long enough to hide a restart-----> JudgingSilence
-//   Judging(Silence) --its readings show it kept its state---------> Running
-//   Judging(Silence) --they show a restart: state given again------> Running (outputs climb from 0)
+//   Running          --an exchange left unanswered-----------------> Checking
+//   Checking         --a silence long enough to hide a restart-----> JudgingSilence
+//   Checking, Judging(Silence)
+//                    --its readings show it kept its state---------> Running
+//                    --they show a restart: state given again------> Running (outputs climb from 0)
 //   any but Stopping --the reply time-out, the transport broke-----> Down
 //   any              --the exit's stop------------------------------> Stopping (never left)
 //
@@ -20,11 +22,14 @@ void cORUN::SetState(LinkState to) {
     if (State_ == LinkState::Stopping || State_ == to) return;
     const LinkState from = State_;
     State_ = to;
-    if (to == LinkState::Running || to == LinkState::Stopping) return;
+    // A verdict's count of answers belongs to the state that waits for it: one that a break
+    // or an identification ended tells nothing of the next.
+    if (!VerdictDue(to) || !VerdictDue(from)) SuspectAnswers_ = to == LinkState::Judging ? 0 : -1;
+    if (LinkRuns(to) || to == LinkState::Stopping) return;
     // Out of Running over a break or an identification the unit's state is unknown until
     // judged: what it acknowledged before is not known to be what it holds (a client is
     // told the most it may hold meanwhile). A silence alone leaves that to its verdict.
-    if (to != LinkState::JudgingSilence && (from == LinkState::Running || from == LinkState::JudgingSilence)) {
+    if (to != LinkState::JudgingSilence && (LinkRuns(from) || from == LinkState::JudgingSilence)) {
         ForgetHeldPowers();
         Acked_.clear();
     }
@@ -46,12 +51,16 @@ void cORUN::EnterRunning() {
     if (from == LinkState::Judging) {
         // It kept its state through the break: it is given what it holds again, the same
         // values, so nothing goes to 0 and back.
-        PowersHeldBack_ = false;
         RestoreUnit();
         return;
     }
-    if (from == LinkState::JudgingSilence && PowersHeldBack_) {
-        PowersHeldBack_ = false;
-        SendPower();
-    }
+    // Powers set while the silence was judged went nowhere: what the unit has not
+    // acknowledged goes now, not at the next resend's pace.
+    if (from == LinkState::JudgingSilence && PowersOwed()) SendPower();
+}
+
+bool cORUN::PowersOwed() const {
+    for (int o = 0; o <= 7; ++o)
+        if (!HeldKnown_(o) || HeldCode_(o) != PowerCode_(o)) return true;
+    return false;
 }
