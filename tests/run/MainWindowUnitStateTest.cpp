@@ -474,10 +474,11 @@ TEST_F(TransportBreak, GivesTheUnitNoPowerUntilItIsJudgedThenWhatItHeldOrAClimbF
     for (int ch = 0; ch <= 1; ++ch) gORUN->setChanUpdate(ch, 100);
     ASSERT_TRUE(WaitUntil([&] { return unit.Model().periodMs[0] == 99 && unit.Model().periodMs[1] == 99; }, 5000));
 
-    enum class Break { Closed, Reset, Refused };
+    // Held: the connection stays but carries nothing either way for a while.
+    enum class Break { Closed, Reset, Refused, Held };
     const struct Row {
         Break how;
-        int refusedMs;
+        int ms;  // refused or held this long
         bool restarted;
         int paceMs;
         bool stop;
@@ -485,14 +486,16 @@ TEST_F(TransportBreak, GivesTheUnitNoPowerUntilItIsJudgedThenWhatItHeldOrAClimbF
         {Break::Reset, 0, true, 40, false},    {Break::Closed, 0, true, 0, false},     {Break::Closed, 0, false, 40, false},
         {Break::Reset, 0, false, 0, false},    {Break::Closed, 0, true, 20, false},    {Break::Reset, 0, true, 80, true},
         {Break::Closed, 0, false, 80, true},   {Break::Refused, 500, true, 80, false}, {Break::Refused, 500, false, 20, true},
-        {Break::Refused, 6000, false, 40, false},
+        {Break::Refused, 6000, false, 40, false}, {Break::Refused, 20000, true, 40, false}, {Break::Held, 1000, true, 40, false},
+        {Break::Held, 1000, false, 80, false},    {Break::Held, 7000, true, 20, true},
     };
     constexpr double kRate = 50.0;  // % per second, the films' slew rate
     for (const Row& r : rows) {
-        const char* how = r.how == Break::Closed ? "closed" : r.how == Break::Reset ? "reset" : "refused";
+        const char* const names[] = {"closed", "reset", "refused", "held"};
+        const char* how = names[static_cast<int>(r.how)];
         SCOPED_TRACE(QStringLiteral("%1 %2 ms, unit %3, replies %4 ms late%5")
                          .arg(QLatin1String(how))
-                         .arg(r.refusedMs)
+                         .arg(r.ms)
                          .arg(r.restarted ? "restarted" : "kept")
                          .arg(r.paceMs)
                          .arg(r.stop ? ", Stop raised" : "")
@@ -516,7 +519,9 @@ TEST_F(TransportBreak, GivesTheUnitNoPowerUntilItIsJudgedThenWhatItHeldOrAClimbF
         std::vector<Sent> sent;
         bool identified = false;
         const auto heard = QObject::connect(&unit, &UnitSim::CommandReceived, [&](const QString& c) {
-            identified = identified || c == "@";
+            // A held line is heard again without any identification: its first command is
+            // the first the unit takes after the break.
+            identified = identified || c == "@" || r.how == Break::Held;
             if (c.startsWith('K')) sent.push_back({TickMs(), Held(0), Held(1), identified});
         });
         // A client asks for output 1's power all along.
@@ -531,7 +536,9 @@ TEST_F(TransportBreak, GivesTheUnitNoPowerUntilItIsJudgedThenWhatItHeldOrAClimbF
         const double held0 = Held(0);
         if (r.how == Break::Refused) {
             unit.setRefusing(true);
-            QTimer::singleShot(r.refusedMs, &unit, [&] { unit.setRefusing(false); });
+            QTimer::singleShot(r.ms, &unit, [&] { unit.setRefusing(false); });
+        } else if (r.how == Break::Held) {
+            unit.DeadFor(r.ms);
         } else {
             unit.CloseConnections(r.how == Break::Reset);
         }
@@ -540,7 +547,7 @@ TEST_F(TransportBreak, GivesTheUnitNoPowerUntilItIsJudgedThenWhatItHeldOrAClimbF
 
         QElapsedTimer took;
         took.start();
-        const int deadline = r.refusedMs + 20000;
+        const int deadline = r.ms + 20000;
         if (r.stop) {
             EXPECT_TRUE(WaitUntil([&] { return gApp->Phase() == PhaseCode::Stopped && AllOff() && identified; }, deadline));
         } else {
@@ -579,7 +586,7 @@ TEST_F(TransportBreak, GivesTheUnitNoPowerUntilItIsJudgedThenWhatItHeldOrAClimbF
             if (zeroed && !r.restarted) EXPECT_LT(s.out1, 0.01) << "0 and back";
         }
         EXPECT_EQ(toldLess, 0);
-        std::printf("[ %s %d ms, %s, %d ms late%s ] judged and back in %lld ms\n", how, r.refusedMs, r.restarted ? "restarted" : "kept",
+        std::printf("[ %s %d ms, %s, %d ms late%s ] judged and back in %lld ms\n", how, r.ms, r.restarted ? "restarted" : "kept",
                     r.paceMs, r.stop ? ", Stop" : "", static_cast<long long>(took.elapsed()));
         if (r.stop) gApp->setPhase(PhaseCode::Stopped);
     }
