@@ -1,7 +1,8 @@
 // The ORUN_411 executable on a serial line to the unit emulator (a pseudo-terminal named at
 // a path of the station's folder, as an adapter's stable name), mid-deposit: the cable
 // pulled and plugged back at the same path, and the exit asked with the port back or still
-// gone. Judged by what reached the unit, and by what the program said at its end.
+// gone, the unit kept or restarted behind the break. Judged by what reached the unit, and by
+// what the program said at its end.
 #include "e2e/StationFolder.h"
 
 #include <QElapsedTimer>
@@ -35,6 +36,8 @@ struct SerialTrial {
         int exitAfterMs;    // the exit asked this long after the cable is back (>= 0) or out (< 0: -ms)
         bool stopReaches;   // the exit's stop reaches the unit
         bool keptJudged;    // the power held after the cable came back is read before the exit
+        bool restarted = false;  // the unit's supply dipped while the cable was out
+        int paceMs = 0;          // the unit answers this late from the pull on
     };
     const Case* c;
     std::unique_ptr<StationFolder> station = std::make_unique<StationFolder>();
@@ -48,6 +51,7 @@ struct SerialTrial {
     double before = 0.0;       // output 1's power held when the cable was pulled
     double lowest = 1e9;       // the lowest power output 1 was given from then on until the exit
     double after = -1.0;       // output 1's power held once the line is back and read again
+    double firstBack = -1.0;   // the first power output 1 was given once the line is back
 
     explicit SerialTrial(const Case& which) : c(&which) {
         station->MapRelaysAndStartInput();
@@ -57,9 +61,10 @@ struct SerialTrial {
         line = station->unit().OpenPty(station->file(QStringLiteral("com3")));
         QObject::connect(&station->unit(), &UnitSim::CommandReceived, [this](const QString& command) {
             if (command == QLatin1String("G")) ++readings;
-            if (step == Back && heardAt < 0) heardAt = clock.elapsed();
+            if ((step == Back || (step == Exiting && backAt >= 0)) && heardAt < 0) heardAt = clock.elapsed();
             const double p = FirstOutputPercent(command);
             if (p >= 0.0 && (step == Pulled || step == Back)) lowest = std::min(lowest, p);
+            if (p >= 0.0 && step == Back && firstBack < 0.0) firstBack = p;
         });
     }
 
@@ -87,6 +92,8 @@ struct SerialTrial {
             if (readings - readingsAt < 30) return false;
             before = PercentOf(Unit().powerCode[0]);
             station->unit().PullPty(c->pullMs);
+            station->unit().setReplyDelay(c->paceMs);
+            if (c->restarted) Unit().PowerCycle();
             pulledAt = now;
             step = Pulled;
             return false;
@@ -147,6 +154,9 @@ TEST(SerialLine, APulledCableIsTakenBackAtOnceTheKeptUnitHoldsItsPowerAndTheExit
         {"cable out 2 s, exit 4 s after it is back", 2000, 4000, true, true},
         {"cable out 3.5 s, exit asked 1 s after it went", 3500, -1000, true, false},
         {"cable out for good, exit asked 1 s after it went", 600000, -1000, false, false},
+        {"cable out 0.8 s, exit asked as it is back", 800, 0, true, false},
+        {"cable out 1 s, unit restarted, replies 40 ms late, exit 5 s after it is back", 1000, 5000, true, false, true, 40},
+        {"cable out 1.5 s, unit restarted, replies 80 ms late, exit 0.2 s after it is back", 1500, 200, true, false, true, 80},
     };
     std::vector<std::unique_ptr<SerialTrial>> trials;
     for (const auto& c : cases) trials.push_back(std::make_unique<SerialTrial>(c));
@@ -177,9 +187,14 @@ TEST(SerialLine, APulledCableIsTakenBackAtOnceTheKeptUnitHoldsItsPowerAndTheExit
             // busy machine; at the reply time-out it would be 3-4.5 s.
             ASSERT_GE(t->heardAt, 0) << "the station never came back on the line";
             EXPECT_LT(t->heardAt - t->backAt, 2500);
-            // The unit kept its state: the station went on from the power it held.
-            EXPECT_GT(t->lowest, t->before - 15.0) << "a power command took output 1 down after the cable came back";
-            if (c.keptJudged) EXPECT_NEAR(t->after, t->before, 15.0);
+            if (c.restarted) {
+                // It came back at 0 V: the source climbs from 0, never stepping to its power.
+                EXPECT_LE(t->firstBack, 1.0) << "the restarted unit's first power";
+            } else {
+                // The unit kept its state: the station went on from the power it held.
+                EXPECT_GT(t->lowest, t->before - 15.0) << "a power command took output 1 down after the cable came back";
+                if (c.keptJudged) EXPECT_NEAR(t->after, t->before, 15.0);
+            }
         }
         const UnitModel& unit = t->Unit();
         const QStringList said = t->Said();
