@@ -72,7 +72,7 @@ protected:
         std::function<void()> records;  // before the station is made
         std::function<bool(LinkStop&)> drive;
         std::function<bool()> stands;  // the phase still stands (checked at every tick)
-        std::function<void(LinkStop&)> enter;  // a phase of one tick: what enters it
+        std::function<void(LinkStop&)> enter = {};  // a phase of one tick: what enters it
     };
 
     // Layer 1 runs in CONSTANT from its start, beside layer 2's normal run.

@@ -67,7 +67,9 @@ TEST(LoopPace, TheLoopStepsOncePerNewReadingOfItsSourceAndIntegratesAsTheFilmSay
         ASSERT_TRUE(root.isValid());
         TtyUsbBridge::Instance().setRoot(root.path());
         MirelSim sensor{QStringLiteral("MS07")};
-        if (c.source == Source::Mirel) ASSERT_TRUE(sensor.Plug(root.path()));
+        if (c.source == Source::Mirel) {
+            ASSERT_TRUE(sensor.Plug(root.path()));
+        }
 
         LoopPaceStation t;
         t.MakeStation([&] {
@@ -154,8 +156,9 @@ TEST(LoopPace, TheLoopStepsOncePerNewReadingOfItsSourceAndIntegratesAsTheFilmSay
         // at the first poll a whole period after the last.
         EXPECT_LE(readings, seconds / c.period + 1);
         EXPECT_GE(readings, seconds / (1.25 * c.period) - 1);
-        if (c.onePerTick)
+        if (c.onePerTick) {
             EXPECT_NEAR(stepTicks, readings, 1) << "the loop steps without a new reading, or misses one";
+        }
         // The steps' times add up to the window's, give or take one reading at each end.
         const double expected = 0.01 * c.pTerm * error * seconds / kITerm;
         EXPECT_NEAR(power - start, expected, 0.12 * expected)
