@@ -795,6 +795,7 @@ private:
     static constexpr int64_t kNoClimb = -1;
     static constexpr int64_t kClimbPending = -2;
     int64_t ClimbStart_ = kNoClimb;
+    int64_t ClimbHeldAt_ = -1;  // when powers were last held back by the state, -1 not held
     QHash<QString, QString> Acked_;
     // What the program gave of each setting (SetsWhat) that the unit has not acknowledged
     // since: kept across lapses and restarts, sent until it is answered. Sorted, so the

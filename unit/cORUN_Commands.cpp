@@ -170,6 +170,9 @@ void cORUN::setMaxPower(int o, double percent) {
 }
 
 int32_t cORUN::PowerCode(int o, double p) const {
+    // No power lies outside 0..100 %: whatever asks for one, the unit is never driven past
+    // its range's ends (below 0 V on a positive scale, above it on a negative one).
+    p = p > 0.0 ? std::min(p, 100.0) : 0.0;
     // In the "1-5" V mode 0 % is 1 V and 100 % is 5 V.
     if (FullScale_(o) == OutputCode::OneToFive)
         return vb::CLng(((p * 4.0 / 100.0) + 1.0) * OutputCode::Span / 10.0 + OutputCode::ZeroVolts);

@@ -283,7 +283,7 @@ void cORUN::setClimbRate(int o, double percentPerSecond) {
 double cORUN::ClimbCap(int o) const {
     if (ClimbStart_ == kNoClimb) return std::numeric_limits<double>::infinity();
     if (ClimbStart_ == kClimbPending) return 0.0;
-    return ClimbRate_(o) * static_cast<double>(TickMs() - ClimbStart_) / 1000.0;
+    return ClimbRate_(o) * static_cast<double>(std::max<int64_t>(0, TickMs() - ClimbStart_)) / 1000.0;
 }
 
 bool cORUN::Climbing(int o) const { return ClimbRate_.inRange(o) && ClimbCap(o) < Requested_(o); }

@@ -18,10 +18,26 @@
 // it for every command, so no path round it can send a power to a unit not judged.
 #include "unit/cORUN.h"
 
+#include "platform/Clock.h"
+
+#include <algorithm>
+
 void cORUN::SetState(LinkState to) {
     if (State_ == LinkState::Stopping || State_ == to) return;
     const LinkState from = State_;
     State_ = to;
+    // A climb from 0 is a ramp of what the unit receives: while no power may reach it, its
+    // clock stands, so the first power after a silence or a break goes on from where the
+    // climb was, never by what the time held back would have carried.
+    const bool wasFree = LinkAllows(from, SendKind::Power), isFree = LinkAllows(to, SendKind::Power);
+    if (wasFree && !isFree) {
+        ClimbHeldAt_ = TickMs();
+    } else if (!wasFree && isFree) {
+        // Only the time held since the climb began: it may begin (with a stop's zeros) while
+        // the powers are held.
+        if (ClimbStart_ >= 0 && ClimbHeldAt_ >= 0) ClimbStart_ += std::max<int64_t>(0, TickMs() - std::max(ClimbHeldAt_, ClimbStart_));
+        ClimbHeldAt_ = -1;
+    }
     // A verdict's count of answers belongs to the state that waits for it: one that a break
     // or an identification ended tells nothing of the next.
     if (!VerdictDue(to) || !VerdictDue(from)) SuspectAnswers_ = to == LinkState::Judging ? 0 : -1;

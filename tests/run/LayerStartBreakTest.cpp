@@ -9,7 +9,11 @@
 
 #include "run/modPhases.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -141,6 +145,78 @@ TEST_F(LayerStartBreak, NoOutputGoesToZeroAndBackWhileTheLinkRecoversOnASpoiledL
         const QString broken = ZeroAndBack(record);
         EXPECT_TRUE(broken.isEmpty()) << broken.toStdString() << " (the link broke at " << brokeAt << " ms)";
         RecordProperty(name.toStdString(), running ? "deposited" : "stopped");
+        EndStation();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class ClimbBreak : public ClockedStation {};
+
+// A unit that restarted climbs from 0 at its film's rate. When the climb is cut by a silence
+// of the line or a break of the transport, nothing reaches the unit meanwhile; the climb
+// then goes on from where the unit is, never by the power the silence would have carried:
+// no power command raises the output by more than the rate allows over half a second. A
+// unit that restarted again behind the break climbs from 0 again.
+TEST_F(ClimbBreak, AClimbCutByASilenceOrABreakGoesOnFromWhereTheUnitIs) {
+    enum class Cut { Silence, Closed, Refused };
+    const struct Case {
+        Cut how;
+        int ms;
+        bool restartedAgain;
+    } cases[] = {
+        {Cut::Silence, 1000, false}, {Cut::Silence, 3000, false}, {Cut::Silence, 7000, false}, {Cut::Closed, 0, false},
+        {Cut::Refused, 2500, false}, {Cut::Silence, 1500, true},  {Cut::Closed, 0, true},
+    };
+    constexpr double kRate = 20.0;  // % per second
+    for (const Case& c : cases) {
+        const char* const names[] = {"silent line", "closed", "refused"};
+        SCOPED_TRACE(QStringLiteral("%1 %2 ms%3").arg(QLatin1String(names[static_cast<int>(c.how)])).arg(c.ms).arg(c.restartedAgain ? ", restarted again" : "").toStdString());
+        MakeStation([] {
+            for (int16_t f = 1; f <= 4; ++f) gFilm(f).SLEW_RATE = kRate;
+        });
+        ASSERT_FALSE(HasFatalFailure());
+        const int o = gApp->ChanOutput(0);
+        form->chkManPwr(0)->click();
+        form->txtPower(0)->setText(QStringLiteral("35"));
+        QTest::keyClick(form->txtPower(0), Qt::Key_Return);
+        ASSERT_TRUE(TicksUntil([&] { return std::abs(Held(o) - 35.0) < 0.1; }, 100));
+
+        // Every power the unit took from its restart on, with what it held before.
+        struct Step {
+            int64_t ms;
+            double from, to;
+        };
+        std::vector<Step> steps;
+        double holds = Held(o);
+        int64_t last = TickMs();
+        const auto heard = QObject::connect(sim_.get(), &UnitSim::CommandReceived, [&](const QString& command) {
+            if (!command.startsWith(QLatin1Char('K'))) return;
+            steps.push_back({TickMs() - last, holds, Held(o)});
+            holds = Held(o);
+            last = TickMs();
+        });
+        sim_->Brownout(600);
+        holds = 0.0;
+        ASSERT_TRUE(TicksUntil([&] { return Held(o) > 8.0; }, 200)) << "the climb never began";
+        if (c.restartedAgain) sim_->Model().PowerCycle(), holds = 0.0;
+        switch (c.how) {
+        case Cut::Silence: sim_->DeadFor(c.ms); break;
+        case Cut::Closed: sim_->CloseConnections(false); break;
+        case Cut::Refused:
+            sim_->setRefusing(true);
+            scheduled_.push_back(Clock::Schedule(TickMs() + c.ms, [this] { sim_->setRefusing(false); }));
+            break;
+        }
+        EXPECT_TRUE(TicksUntil([&] { return std::abs(Held(o) - 35.0) < 0.1; }, 40000 / kTickMs)) << Held(o) << " % held";
+        QObject::disconnect(heard);
+        for (const Step& s : steps) {
+            EXPECT_GE(s.to, 0.0) << "a power below 0 V";
+            EXPECT_LE(s.to - s.from, kRate * std::min<int64_t>(s.ms, 500) / 1000.0 + 0.5)
+                << "a power command raised the output from " << s.from << " % to " << s.to << " % after " << s.ms << " ms";
+        }
         EndStation();
     }
 }
