@@ -31,6 +31,9 @@ enum class SendKind : uint8_t {
     Question,  // reads the unit only: the poll's questions, the reading, the channel states
     Zeros,     // a stop's zero powers: every output the program drives is at 0 %
     Power,     // a power command that may raise an output
+    // A channel's measurement period: what the unit's readings are judged by, so it waits
+    // while a silence is judged (a period given then would hide a restart).
+    Period,
     Setting,   // anything else that changes what the unit holds
 };
 
@@ -40,7 +43,7 @@ constexpr bool LinkAllows(LinkState state, SendKind kind) {
     case LinkState::Identifying:
     case LinkState::Down: return kind == SendKind::Identify || kind == SendKind::Zeros;
     case LinkState::Judging: return kind == SendKind::Identify || kind == SendKind::Question || kind == SendKind::Zeros;
-    case LinkState::JudgingSilence: return kind != SendKind::Power;
+    case LinkState::JudgingSilence: return kind != SendKind::Power && kind != SendKind::Period;
     case LinkState::Checking:
     case LinkState::Running: return true;
     // The stop's commands (zeros, the relay word, emission off, the hand control taken

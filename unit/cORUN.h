@@ -523,8 +523,14 @@ private:
     void EndSuspect(bool restarted);
     // The unit identified itself again after a lapse of the link: judged as above.
     void JudgeIdentified();
-    // Giving channel ch the period command value would hide the judgement under way.
-    bool PeriodJudged(int ch, int32_t value) const;
+    // While the unit is judged its readings are held against the periods it was given: a
+    // period given then would hide a restart (or repeat what it holds), so the program's
+    // wish is kept and given once the unit is judged to have kept its state.
+    bool PeriodsWait() const;
+    // The period field the readings report once the unit took period command T ("B"), -1
+    // for none.
+    int32_t PeriodField(const QString& T) const;
+    void GiveWantedPeriods();
     // The unit restarted: nothing it acknowledged counts, it gets the program's state
     // again, and every output climbs from 0.
     void TakeRestart(bool climb);

@@ -35,7 +35,7 @@ void cORUN::setChanUpdate(int ch, int32_t ms) {
     if (ms < 100 || ms > 2000) return;
     ChanUpdate_(ch) = ms;
     if (!ChanActive(ch) || Version_ == 0) return;
-    if (PeriodJudged(ch, Version_ < 200 ? ms / 2 : ms / 3)) return;
+    if (PeriodsWait()) return;
     QString t = QLatin1Char('B') + Num(ch + 1) + QLatin1Char(',');
     if (Version_ < 200) {
         t += Num(ms / 2);

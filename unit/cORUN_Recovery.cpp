@@ -196,11 +196,15 @@ void cORUN::JudgeIdentified() {
     SendReadChannels();
 }
 
-bool cORUN::PeriodJudged(int ch, int32_t value) const {
-    // While an identified unit is judged, a channel's period given again as it was would
-    // hide what its readings tell.
-    if (State_ != LinkState::Judging || !PeriodGiven_(ch) || PeriodTaken_(ch) < 0) return false;
-    return PeriodTaken_(ch) == (Version_ < 200 ? value : value * 3 / 2);
+bool cORUN::PeriodsWait() const { return State_ == LinkState::Judging || State_ == LinkState::JudgingSilence; }
+
+void cORUN::GiveWantedPeriods() {
+    for (int ch = 0; ch <= 7; ++ch) {
+        // One the unit has not acknowledged yet goes again as owed.
+        if (!ChanActive(ch) || Owed_.contains(QStringLiteral("B%1").arg(ch + 1))) continue;
+        const int32_t value = Version_ < 200 ? ChanUpdate_(ch) / 2 : ChanUpdate_(ch) / 3;
+        if (PeriodTaken_(ch) != PeriodField(QStringLiteral("B%1,%2").arg(ch + 1).arg(value))) setChanUpdate(ch, ChanUpdate_(ch));
+    }
 }
 
 void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
@@ -208,10 +212,20 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
     bool canTell = false;  // a channel was given its period and reads
     for (int ch = 0; ch <= 7; ++ch) {
         // A period the unit has not acknowledged yet may be taken at any reading (its
-        // repeats go at a slow pace on a line that loses them): its channel tells nothing.
-        const bool owed = Owed_.contains(QStringLiteral("B%1").arg(ch + 1));
-        canTell = canTell || (PeriodGiven_(ch) && ChanActive(ch) && !owed);
+        // repeats go at a slow pace on a line that loses them): while the link runs its
+        // channel tells nothing. While a verdict is due the unit holds either that period or
+        // the one it acknowledged before, unless it restarted: a reading of neither tells.
+        const auto owedB = Owed_.constFind(QStringLiteral("B%1").arg(ch + 1));
+        const bool owed = owedB != Owed_.cend();
+        const int32_t owedField = owed ? PeriodField(*owedB) : -1;
+        const bool eitherTells = owed && VerdictDue(State_) && PeriodTaken_(ch) >= 0 && owedField >= 0;
+        canTell = canTell || (PeriodGiven_(ch) && ChanActive(ch) && (!owed || eitherTells));
         if (!read[ch]) continue;
+        if (eitherTells) {
+            verdict = std::max(verdict, periods[ch] != PeriodTaken_(ch) && periods[ch] != owedField ? 1 : 0);
+            PeriodSeen_(ch) = -1;
+            continue;
+        }
         // The first reading after the period was taken is the one the unit now keeps;
         // every later one is held against it, so a restart that went unseen once still
         // shows at the next.

@@ -104,15 +104,20 @@ void cORUN::NoteAcknowledged() {
     // The readings report half the period in ms; the unit keeps the command's value times
     // two (firmware before 2.00) or three.
     if (Command_.startsWith(QLatin1Char('B'))) {
-        const QStringList fields = Command_.mid(1).split(QLatin1Char(','));
-        bool chOk = false, valueOk = false;
-        const int ch = fields.value(0).toInt(&chOk) - 1;
-        const int value = fields.value(1).toInt(&valueOk);
+        bool chOk = false;
+        const int ch = Command_.mid(1).section(QLatin1Char(','), 0, 0).toInt(&chOk) - 1;
         if (chOk && PeriodSettle_.inRange(ch)) {
             PeriodSettle_(ch) = std::min(PeriodSettle_(ch), 1);
-            PeriodTaken_(ch) = valueOk && value > 0 ? (Version_ < 200 ? value : value * 3 / 2) : -1;
+            PeriodTaken_(ch) = PeriodField(Command_);
         }
     }
+}
+
+int32_t cORUN::PeriodField(const QString& T) const {
+    bool ok = false;
+    const int value = T.mid(1).section(QLatin1Char(','), 1, 1).toInt(&ok);
+    if (!ok || value <= 0) return -1;
+    return Version_ < 200 ? value : value * 3 / 2;
 }
 
 bool cORUN::Reconciled(const QString& T) {
@@ -191,7 +196,7 @@ void cORUN::Reconcile() {
     for (auto it = Owed_.cbegin(); it != Owed_.cend(); ++it) {
         const QString& T = it.value();
         if (!onWire.isEmpty() && onWire == it.key()) continue;
-        if (LastWaitingOfKind(T)) continue;
+        if (LastWaitingOfKind(T) || !LinkAllows(State_, KindOf(T))) continue;
         // Past its quick repeats a setting goes once per slow period.
         if (const auto track = OwedTrack_.constFind(it.key());
             track != OwedTrack_.constEnd() && track->tries >= OrunTiming::OwedFastTries && now < track->due)

@@ -57,6 +57,7 @@ SendKind cORUN::KindOf(const QString& T) const {
     if (ReadsOnly(T) || T == QLatin1String("A")) return SendKind::Question;
     if (T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W')))
         return AllPowersOff() && PowersOff(T) ? SendKind::Zeros : SendKind::Power;
+    if (T.startsWith(QLatin1Char('B'))) return SendKind::Period;
     return SendKind::Setting;
 }
 
@@ -64,6 +65,8 @@ void cORUN::EnterRunning() {
     const LinkState from = State_;
     SetState(LinkState::Running);
     if (State_ != LinkState::Running) return;
+    // Periods the program set while the unit was judged go now.
+    if (from == LinkState::Judging || from == LinkState::JudgingSilence) GiveWantedPeriods();
     if (from == LinkState::Judging) {
         // It kept its state through the break: it is given what it holds again, the same
         // values, so nothing goes to 0 and back.

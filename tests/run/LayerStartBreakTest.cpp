@@ -159,21 +159,29 @@ class ClimbBreak : public ClockedStation {};
 // of the line or a break of the transport, nothing reaches the unit meanwhile; the climb
 // then goes on from where the unit is, never by the power the silence would have carried:
 // no power command raises the output by more than the rate allows over half a second. A
-// unit that restarted again behind the break climbs from 0 again.
+// unit that restarted again behind the break climbs from 0 again, also when the station
+// gives its channels other periods meanwhile (the periods its readings are judged by).
 TEST_F(ClimbBreak, AClimbCutByASilenceOrABreakGoesOnFromWhereTheUnitIs) {
     enum class Cut { Silence, Closed, Refused };
     const struct Case {
         Cut how;
         int ms;
         bool restartedAgain;
+        bool newPeriods = false;  // the station gives both channels another period meanwhile
     } cases[] = {
         {Cut::Silence, 1000, false}, {Cut::Silence, 3000, false}, {Cut::Silence, 7000, false}, {Cut::Closed, 0, false},
-        {Cut::Refused, 2500, false}, {Cut::Silence, 1500, true},  {Cut::Closed, 0, true},
+        {Cut::Refused, 2500, false}, {Cut::Silence, 1500, true},  {Cut::Closed, 0, true},       {Cut::Silence, 1500, true, true},
+        {Cut::Closed, 0, true, true},
     };
     constexpr double kRate = 20.0;  // % per second
     for (const Case& c : cases) {
         const char* const names[] = {"silent line", "closed", "refused"};
-        SCOPED_TRACE(QStringLiteral("%1 %2 ms%3").arg(QLatin1String(names[static_cast<int>(c.how)])).arg(c.ms).arg(c.restartedAgain ? ", restarted again" : "").toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2 ms%3%4")
+                         .arg(QLatin1String(names[static_cast<int>(c.how)]))
+                         .arg(c.ms)
+                         .arg(c.restartedAgain ? ", restarted again" : "")
+                         .arg(c.newPeriods ? ", new periods" : "")
+                         .toStdString());
         MakeStation([] {
             for (int16_t f = 1; f <= 4; ++f) gFilm(f).SLEW_RATE = kRate;
         });
@@ -209,6 +217,10 @@ TEST_F(ClimbBreak, AClimbCutByASilenceOrABreakGoesOnFromWhereTheUnitIs) {
             sim_->setRefusing(true);
             scheduled_.push_back(Clock::Schedule(TickMs() + c.ms, [this] { sim_->setRefusing(false); }));
             break;
+        }
+        if (c.newPeriods) {
+            ASSERT_TRUE(Ticks(2));
+            for (int ch = 0; ch <= 1; ++ch) gORUN->setChanUpdate(ch, 200);
         }
         EXPECT_TRUE(TicksUntil([&] { return std::abs(Held(o) - 35.0) < 0.1; }, 40000 / kTickMs)) << Held(o) << " % held";
         QObject::disconnect(heard);
