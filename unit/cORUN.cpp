@@ -31,6 +31,7 @@ cORUN::cORUN(QObject* parent) : QObject(parent) {
     PeriodSettle_.fill(0);
     PeriodGiven_.fill(false);
     PeriodTaken_.fill(-1);
+    PeriodBefore_.fill(-1);
     Requested_.fill(0.0);
     ClimbRate_.fill(OrunTiming::DefaultClimbRate);
 

@@ -794,6 +794,9 @@ private:
     BoundedArray<bool, 0, 7> PeriodGiven_;      // the channel was given its period
     // The period field the readings report for the period the unit acknowledged, -1 unknown.
     BoundedArray<int32_t, 0, 7> PeriodTaken_;
+    // ... and the one it acknowledged before that, which the readings may still report
+    // while the channel settles (PeriodSettle_).
+    BoundedArray<int32_t, 0, 7> PeriodBefore_;
     BoundedArray<double, 0, 7> Requested_;   // the power set (%), before the climb's cap
     BoundedArray<double, 0, 7> ClimbRate_;
     // When the outputs' climb from 0 began: kNoClimb none, kClimbPending a restart whose

@@ -214,7 +214,8 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
         // A period the unit has not acknowledged yet may be taken at any reading (its
         // repeats go at a slow pace on a line that loses them): while the link runs its
         // channel tells nothing. While a verdict is due the unit holds either that period or
-        // the one it acknowledged before, unless it restarted: a reading of neither tells.
+        // the one it acknowledged before (or, while it settles, the one before that), unless
+        // it restarted: a reading of none of them tells.
         const auto owedB = Owed_.constFind(QStringLiteral("B%1").arg(ch + 1));
         const bool owed = owedB != Owed_.cend();
         const int32_t owedField = owed ? PeriodField(*owedB) : -1;
@@ -222,7 +223,9 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
         canTell = canTell || (PeriodGiven_(ch) && ChanActive(ch) && (!owed || eitherTells));
         if (!read[ch]) continue;
         if (eitherTells) {
-            verdict = std::max(verdict, periods[ch] != PeriodTaken_(ch) && periods[ch] != owedField ? 1 : 0);
+            const int32_t p = periods[ch];
+            const bool known = p == PeriodTaken_(ch) || p == owedField || (PeriodSettle_(ch) > 0 && p == PeriodBefore_(ch));
+            verdict = std::max(verdict, known ? 0 : 1);
             PeriodSeen_(ch) = -1;
             continue;
         }
@@ -274,6 +277,7 @@ void cORUN::TakeRestart(bool climb) {
     PeriodSeen_.fill(-1);
     PeriodGiven_.fill(false);
     PeriodTaken_.fill(-1);
+    PeriodBefore_.fill(-1);
     ForgetHeldPowers();
     Acked_.clear();
     // The settings given again lengthen the gap between readings they go out in.

@@ -108,6 +108,7 @@ void cORUN::NoteAcknowledged() {
         const int ch = Command_.mid(1).section(QLatin1Char(','), 0, 0).toInt(&chOk) - 1;
         if (chOk && PeriodSettle_.inRange(ch)) {
             PeriodSettle_(ch) = std::min(PeriodSettle_(ch), 1);
+            PeriodBefore_(ch) = PeriodTaken_(ch);
             PeriodTaken_(ch) = PeriodField(Command_);
         }
     }
