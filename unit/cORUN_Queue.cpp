@@ -29,6 +29,10 @@ void cORUN::setCommand(QString T) {
         // Once the program is ending, nothing is read from the unit any more: every reply
         // awaited would hold the stop back.
         if (Terminating() && ReadsOnly(T)) return;
+        // The poll's pace is what asks an overdue exchange again, whatever becomes of the
+        // command that brings it: one the state holds back (the identification on the wire
+        // while the questions wait) must not leave the exchange unasked until the time-out.
+        if (CommStatus_ == 1) CheckOverdue();
         const SendKind kind = KindOf(T);
         const bool off = kind == SendKind::Zeros;
         // A power the state holds back stays owed: it goes once the unit is judged.
@@ -47,7 +51,6 @@ void cORUN::setCommand(QString T) {
         // What the state does not let reach the unit now waits: a setting stays owed and
         // goes once the unit is judged, a power goes with the next powers.
         if (!LinkAllows(State_, kind)) return;
-        if (CommStatus_ == 1) CheckOverdue();
         if (CommStatus_ == 1) {
             if (!AskedAlready(T)) QueuePut(T);
             // The first zeros of a stop go ahead of everything; sent again (their answers

@@ -778,6 +778,12 @@ TEST_P(RunSafetyWalk, TheUnitHoldsWhatTheWindowShowsThroughEveryStep) {
     std::cout << "seeds " << first << ".." << first + count - 1 << ": " << clean << " of " << count
               << " walks clean, " << stepsDone << " steps checked\n";
     EXPECT_EQ(clean, count);
+    // Walks beyond the fixed set that once broke, kept with the last entry: 13583 gave the
+    // port back while a silence was judged and lost the identification's answer, which was
+    // then never asked again.
+    constexpr int kKept[] = {13583};
+    if (GetParam() == kEntries - 1 && qEnvironmentVariableIsEmpty("ORUN_WALK_SEEDS"))
+        for (const int seed : kKept) EXPECT_TRUE(RunWalk(seed, steps, stepsDone)) << "kept walk " << seed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RunSafetyWalk, ::testing::Range(0, kEntries));
