@@ -20,29 +20,28 @@ std::vector<BreakCase> BreakCases(const std::vector<int>& paces) {
                    {Break::Refused, 20000}, {Break::Held, 1000},   {Break::Held, 4000},   {Break::Held, 8000},
                    {Break::Pulled, 500},   {Break::Pulled, 2000}};
     constexpr int kPaces = static_cast<int>(std::size(kBreakPaces));
-    // Of the default paces a case takes kSampled in a row, from where its break and its
-    // kind put it: kept without the Stop and restarted with it from the first half, the
-    // other two from the second.
-    constexpr int kSampled = kPaces / 2;
-    const auto pacesFor = [&](int first) {
+    constexpr int kPerCase = 2;
+    constexpr int kPairs = kPaces / kPerCase;
+    const auto pacesFor = [&](int pair) {
         if (!paces.empty()) return paces;
         std::vector<int> picked;
-        for (int j = 0; j < kSampled; ++j) picked.push_back(kBreakPaces[(first + j) % kPaces]);
+        for (int j = 0; j < kPerCase; ++j) picked.push_back(kBreakPaces[(pair % kPairs) * kPerCase + j]);
         return picked;
     };
     std::vector<BreakCase> cases;
     int b = 0;
     for (const auto& k : kBreaks) {
+        int kind = 0;
         for (const bool stop : {false, true})
             for (const bool restarted : {false, true})
-                for (const int pace : pacesFor(b + (restarted != stop ? kSampled : 0)))
+                for (const int pace : pacesFor(b + kind++))
                     cases.push_back({k.how, k.ms, restarted, stop, pace, std::nullopt});
         ++b;
     }
     // The exit right after the cable came back, each delay at a pace of its own.
     int e = 0;
     for (const int pulledMs : {500, 2000})
-        for (const int exitMs : {0, 100, 200, 300})
+        for (const int exitMs : {0, 150, 300})
             for (const int pace : paces.empty() ? std::vector<int>{kBreakPaces[e++ % kPaces]} : paces)
                 cases.push_back({Break::Pulled, pulledMs, false, false, pace, exitMs});
     return cases;

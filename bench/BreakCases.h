@@ -31,7 +31,7 @@ inline constexpr int kBreakPaces[] = {0, 10, 20, 40, 80, 130};
 
 // Every kind of break, kept or restarted, with the Stop or not, and the exit right after
 // a serial cable came back (a kept unit). Given paces, each case runs at every one of
-// them; otherwise each case runs at half of kBreakPaces, picked so that every break meets
-// every pace both with a kept unit and with a restarted one, and both with and without
-// the Stop.
+// them; otherwise each case runs at a pair of kBreakPaces next to each other, the pairs
+// turned from break to break: every break meets every pace, and every kind of case
+// (kept or restarted, with the Stop or not) every pace over the breaks.
 std::vector<BreakCase> BreakCases(const std::vector<int>& paces);

@@ -9,7 +9,8 @@
 // Each case is a program of its own in a program folder of its own (a few at a time, each
 // with its own emulator): layer 1 deposits through output 1 until it is stopped. Once the
 // unit deposits, a remote client asks the program for channel 1's power ("@QM;11", output
-// 1) every 0.2 s until the exit; once the unit has given 30 readings, the break comes.
+// 1) every 0.2 s until the exit; once the unit has given 30 readings (or, on a slow unit,
+// 12 s into the deposit), the break comes.
 // Then, from what the unit received:
 //   - the power each output driven at the break held then, and the first power it was
 //     given after the break (for a restarted unit, whether that was above a climb's start
@@ -17,22 +18,24 @@
 //     connection, the end of the refusal, the hold or the pull otherwise) to that first
 //     power;
 //   - for a restarted unit without the Stop, how far any power it was given lay above a
-//     climb from its first power at the film's slew rate;
+//     climb from its first power at the film's slew rate, and how long from that first
+//     power until every driven output was given 90 % of what it held again;
 //   - for a kept unit with no Stop, whether a driven output was given 0 and then a power
 //     again (it should go on from what it held);
 //   - with the Stop raised, the time from the line being back to the unit holding zero
 //     powers and the Process Stopped relay;
 //   - the most the client was told below what the unit held on output 1 (when it asked
 //     and when the answer came);
-//   - the program's exit, asked 1 s after the first power (or after the stop) or 10 s after
-//     the line is back when neither came, or in the exit's own cases 0-300 ms after the
-//     cable came back: the time it took, its status, and the unit's powers when it had
-//     ended (did it get its zeros).
+//   - the program's exit, asked 1 s after the first power (a restarted unit's outputs back
+//     at 90 %, or the stop) or, when that never came, 10 s after the line is back (20 s
+//     for a climb back or a stop), or in the exit's own cases 0-300 ms after the cable
+//     came back: the time it took, its status, and the unit's powers when it had ended
+//     (did it get its zeros).
 // Run by hand:
 //     build/bench/bench_breaks [--parallel N] [--only TEXT] [--pace MS ...]
 // (4 programs at a time unless told, at most 9: each has a serial port of its own; --only
 // runs the cases whose name holds TEXT; --pace, repeatable, runs every case at each pace
-// given instead of a sample of 0, 10, 20, 40, 80 and 130 ms).
+// given instead of each at two of 0, 10, 20, 40, 80 and 130 ms).
 #include "BenchOptions.h"
 #include "BenchStation.h"
 #include "BreakCases.h"
@@ -55,12 +58,19 @@ namespace {
 
 const char* const me = "bench_breaks";
 constexpr int kOutputs = 8;
-constexpr int kReadingsBefore = 30;      // the loop has held the rate a while at the break
+// The loop has held the rate a while at the break: that many readings, or on a slow unit
+// that long of the deposit with a few readings in it.
+constexpr int kReadingsBefore = 30;
+constexpr int kSettleMs = 12000;
+constexpr int kFewReadings = 5;
 constexpr int kNothingCameMs = 10000;    // after the line is back
-constexpr int kStopWaitMs = 20000;
+// After the line is back, a Stop reaching the unit or a restarted unit's climb back is
+// waited for this long (a slow loop takes a while to regain its power).
+constexpr int kWatchMs = 20000;
 constexpr int kExitAfterMs = 1000;
 constexpr int kAskEveryMs = 200;
 constexpr double kClimbStartPercent = 1.0;  // a climb from 0 starts about there
+constexpr double kRegainedShare = 0.9;      // of the power held at the break: the climb is over
 constexpr double kSlewPercentPerS = 50.0;   // the demo recipe's films' slew rate
 // A power this far above the climb, or a client told this much less than the unit holds,
 // is more than the commands' own timing explains.
@@ -74,6 +84,7 @@ struct Row {
     std::array<std::optional<double>, kOutputs> first{};   // their first powers after it
     std::optional<double> firstMs;       // from the line back to the last driven output's first power
     double aboveClimb = 0.0;             // the most a restarted unit's power lay above its climb
+    std::optional<double> climbedMs;     // from the last first power to every driven output regained
     bool zeroAndBack = false;
     std::optional<double> stopMs;        // from the line back to zeros and Process Stopped
     ToldPowers told;
@@ -126,6 +137,7 @@ Row RunCase(const BreakCase& c, int index, int comPort, const QTemporaryDir& lin
     std::array<bool, kOutputs> driven{};
     std::array<bool, kOutputs> zeroed{};
     std::array<double, kOutputs> firstAt{};
+    std::array<bool, kOutputs> regained{};
     const auto heard = QObject::connect(&sim, &UnitSim::CommandReceived, [&](const QString& command) {
         if (command == QLatin1String("G")) ++readings;
         if (step != Broken || command.isEmpty() || (command.at(0) != u'K' && command.at(0) != u'W')) return;
@@ -139,6 +151,7 @@ Row RunCase(const BreakCase& c, int index, int comPort, const QTemporaryDir& lin
             }
             if (c.restarted && !c.stop)
                 row.aboveClimb = std::max(row.aboveClimb, p - *row.first[o] - kSlewPercentPerS * (now() - firstAt[o]) / 1000.0);
+            regained[o] = regained[o] || p >= kRegainedShare * *row.before[o];
             if (!c.stop && !c.restarted && zeroed[o] && p > 0.0) row.zeroAndBack = true;
             zeroed[o] = zeroed[o] || p <= 0.0;
         }
@@ -149,7 +162,8 @@ Row RunCase(const BreakCase& c, int index, int comPort, const QTemporaryDir& lin
         r.told = client.Told();
         return r;
     };
-    if (!WaitFor([&] { return readings >= kReadingsBefore; }, 30000)) {
+    if (!WaitFor([&] { return readings >= kReadingsBefore || (clock.elapsed() >= kSettleMs && readings >= kFewReadings); },
+                 60000)) {
         BenchStation::End(program);
         row.failure = QStringLiteral("no readings while depositing");
         return finish(row);
@@ -192,19 +206,28 @@ Row RunCase(const BreakCase& c, int index, int comPort, const QTemporaryDir& lin
         return true;
     };
     const auto stopped = [&] { return unit.PowersZero() && (unit.relays & BenchStation::kStoppedRelay) != 0; };
-    std::optional<double> allFirstAt, stopAt;
+    const auto allRegained = [&] {
+        for (int o = 0; o < kOutputs; ++o)
+            if (driven[o] && !regained[o]) return false;
+        return true;
+    };
+    // A restarted unit's climb is watched until its outputs are back where they were.
+    const bool watchesClimb = c.restarted && !c.stop;
+    std::optional<double> allFirstAt, climbedAt, stopAt;
     WaitFor([&] {
         const double t = now();
         if (!lineBack()) return false;
         if (c.exitAfterBackMs) return t >= *backAt + *c.exitAfterBackMs;
         if (!allFirstAt && allFirst()) allFirstAt = t;
+        if (watchesClimb && allFirstAt && !climbedAt && allRegained()) climbedAt = t;
         if (c.stop && !stopAt && stopped()) stopAt = t;
-        const double done = c.stop ? stopAt.value_or(-1.0) : allFirstAt.value_or(-1.0);
+        const double done = (c.stop ? stopAt : watchesClimb ? climbedAt : allFirstAt).value_or(-1.0);
         if (done >= 0.0) return t >= done + kExitAfterMs;
-        return t >= *backAt + (c.stop ? kStopWaitMs : kNothingCameMs);
-    }, c.ms + kStopWaitMs + kExitAfterMs + 5000);
+        return t >= *backAt + (c.stop || watchesClimb ? kWatchMs : kNothingCameMs);
+    }, c.ms + kWatchMs + kExitAfterMs + 5000);
     if (allFirstAt && backAt) row.firstMs = *allFirstAt - *backAt;
     if (stopAt && backAt) row.stopMs = *stopAt - *backAt;
+    if (climbedAt && allFirstAt) row.climbedMs = *climbedAt - *allFirstAt;
 
     // The exit, asked as the case's waits end; the client's questions end with it.
     step = Exiting;
@@ -264,12 +287,12 @@ int main(int argc, char** argv) {
     }
     for (auto& w : workers) w->wait();
 
-    std::printf("ORUN_411 against unitsim mid-deposit (layer 1 through output 1), the transport broken after %d readings; "
-                "times in ms from the line back; %zu cases in %.0f s at %d at a time\n",
-                kReadingsBefore, cases.size(), took.elapsed() / 1000.0, parallel);
-    std::printf("%-48s %-10s %-14s %8s %8s %6s %-12s %7s %-16s\n", "case", "held %", "first after %", "to first", "to stop",
-                "climb+", "told short", "exit ms", "end: status, %");
-    QStringList restartedFull, climbStep, keptDropped, stopMissed, toldLess, exitNotZero, exitStatus, failed;
+    std::printf("ORUN_411 against unitsim mid-deposit (layer 1 through output 1), the transport broken after %d readings "
+                "(or %d s of the deposit); times in ms from the line back; %zu cases in %.0f s at %d at a time\n",
+                kReadingsBefore, kSettleMs / 1000, cases.size(), took.elapsed() / 1000.0, parallel);
+    std::printf("%-48s %-10s %-14s %8s %8s %8s %6s %-12s %7s %-16s\n", "case", "held %", "first after %", "to first", "to stop",
+                "climbed", "climb+", "told short", "exit ms", "end: status, %");
+    QStringList restartedFull, climbStep, notRegained, keptDropped, stopMissed, toldLess, exitNotZero, exitStatus, failed;
     for (size_t i = 0; i < cases.size(); ++i) {
         const BreakCase& c = cases[i];
         const Row& r = rows[i];
@@ -295,15 +318,17 @@ int main(int argc, char** argv) {
         const bool toldShort = r.told.worstShort > kToldSlackPercent;
         if (aboveStart) restartedFull << c.Name();
         if (steep) climbStep << c.Name();
+        const bool climbs = c.restarted && !c.stop && !c.exitAfterBackMs;
+        if (climbs && !r.climbedMs) notRegained << c.Name();
         if (r.zeroAndBack) keptDropped << c.Name();
         if (c.stop && !r.stopMs) stopMissed << c.Name();
         if (toldShort) toldLess << c.Name();
         if (!r.endZero) exitNotZero << c.Name();
         if (r.crashed || r.exitCode != 0) exitStatus << c.Name();
-        const bool climbs = c.restarted && !c.stop && !c.exitAfterBackMs;
-        std::printf("%-48s %-10s %-14s %8s %8s %6s %-12s %7s %-16s\n", qPrintable(c.Name()), qPrintable(held.join(' ')),
+        std::printf("%-48s %-10s %-14s %8s %8s %8s %6s %-12s %7s %-16s\n", qPrintable(c.Name()), qPrintable(held.join(' ')),
                     qPrintable(first.join(' ') + (r.zeroAndBack ? QStringLiteral(" 0&back") : QString())),
                     c.exitAfterBackMs ? "" : qPrintable(Ms(r.firstMs)), c.stop ? qPrintable(Ms(r.stopMs)) : "",
+                    climbs ? qPrintable(Ms(r.climbedMs)) : "",
                     climbs ? qPrintable(QString::number(r.aboveClimb, 'f', 1) + (steep ? "!" : "")) : "",
                     qPrintable(QStringLiteral("%1 %2/%3%4")
                                    .arg(r.told.worstShort, 0, 'f', 1)
@@ -316,24 +341,26 @@ int main(int argc, char** argv) {
     }
     std::printf("n:p output n's power in %%; ! a restarted unit's first power above a climb's start from 0 (%.0f %%); "
                 "0&back a kept unit's output given 0 and then a power again; to first: the last driven output's first "
-                "power; to stop: zero powers and Process Stopped held; climb+: the most a restarted unit's power lay above "
+                "power; to stop: zero powers and Process Stopped held; climbed: from that first power to a restarted unit's "
+                "outputs given %.0f %% of what they held again; climb+: the most a restarted unit's power lay above "
                 "a climb from its first power at %.0f %%/s; told short: the most a client asking @QM;11 every %d ms was "
                 "told below output 1's power when it asked and when it was answered, then the answers more than %.0f %% "
-                "below of all answers; exit asked %d ms after the first power or the stop (%d s after the line was back "
-                "when neither came), or as the case names it\n",
-                kClimbStartPercent, kSlewPercentPerS, kAskEveryMs, kToldSlackPercent, kExitAfterMs, kNothingCameMs / 1000);
+                "below of all answers; exit asked %d ms after the first power, the climb back or the stop (%d s after the "
+                "line was back when none came, %d s for a climb or a stop), or as the case names it\n",
+                kClimbStartPercent, kRegainedShare * 100.0, kSlewPercentPerS, kAskEveryMs, kToldSlackPercent, kExitAfterMs, kNothingCameMs / 1000, kWatchMs / 1000);
     const auto verdict = [](const char* what, const QStringList& cases) {
         std::printf("%-58s %s\n", what, cases.isEmpty() ? "none" : qPrintable(cases.join(QStringLiteral("; "))));
     };
     verdict("a restarted unit first given more than a climb's start:", restartedFull);
     verdict("a restarted unit's power above its climb:", climbStep);
+    verdict("a restarted unit not given its power again:", notRegained);
     verdict("a kept unit's output to 0 and back:", keptDropped);
     verdict("a Stop raised during the break not reaching the unit:", stopMissed);
     verdict("a client told less than the unit held:", toldLess);
     verdict("the exit leaving the unit a power:", exitNotZero);
     verdict("the exit ending other than with status 0:", exitStatus);
     if (!failed.isEmpty()) std::printf("cases that could not be measured: %s\n", qPrintable(failed.join(QStringLiteral("; "))));
-    const bool sound = restartedFull.isEmpty() && climbStep.isEmpty() && keptDropped.isEmpty() && stopMissed.isEmpty() &&
+    const bool sound = restartedFull.isEmpty() && climbStep.isEmpty() && notRegained.isEmpty() && keptDropped.isEmpty() && stopMissed.isEmpty() &&
                        toldLess.isEmpty() && exitNotZero.isEmpty() && exitStatus.isEmpty() && failed.isEmpty();
     return sound ? 0 : 1;
 }
