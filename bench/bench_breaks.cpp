@@ -315,7 +315,8 @@ int main(int argc, char** argv) {
             end << QString::number(r.end[o], 'f', 1);
         }
         const bool steep = r.aboveClimb > kClimbSlackPercent;
-        const bool toldShort = r.told.worstShort > kToldSlackPercent;
+        // An answer without a number tells the client nothing it can hold the unit to.
+        const bool toldShort = r.told.worstShort > kToldSlackPercent || r.told.unreadable > 0;
         if (aboveStart) restartedFull << c.Name();
         if (steep) climbStep << c.Name();
         const bool climbs = c.restarted && !c.stop && !c.exitAfterBackMs;
@@ -330,10 +331,11 @@ int main(int argc, char** argv) {
                     c.exitAfterBackMs ? "" : qPrintable(Ms(r.firstMs)), c.stop ? qPrintable(Ms(r.stopMs)) : "",
                     climbs ? qPrintable(Ms(r.climbedMs)) : "",
                     climbs ? qPrintable(QString::number(r.aboveClimb, 'f', 1) + (steep ? "!" : "")) : "",
-                    qPrintable(QStringLiteral("%1 %2/%3%4")
+                    qPrintable(QStringLiteral("%1 %2/%3%4%5")
                                    .arg(r.told.worstShort, 0, 'f', 1)
                                    .arg(r.told.below)
                                    .arg(r.told.samples)
+                                   .arg(r.told.unreadable > 0 ? QStringLiteral(" ?%1").arg(r.told.unreadable) : QString())
                                    .arg(toldShort ? QStringLiteral("!") : QString())),
                     qPrintable(Ms(r.exitMs)),
                     qPrintable((r.crashed ? QStringLiteral("crash") : QString::number(r.exitCode)) + QStringLiteral(", ") +
@@ -345,7 +347,7 @@ int main(int argc, char** argv) {
                 "outputs given %.0f %% of what they held again; climb+: the most a restarted unit's power lay above "
                 "a climb from its first power at %.0f %%/s; told short: the most a client asking @QM;11 every %d ms was "
                 "told below output 1's power when it asked and when it was answered, then the answers more than %.0f %% "
-                "below of all answers; exit asked %d ms after the first power, the climb back or the stop (%d s after the "
+                "below of all answers (?n: n answers without a number); exit asked %d ms after the first power, the climb back or the stop (%d s after the "
                 "line was back when none came, %d s for a climb or a stop), or as the case names it\n",
                 kClimbStartPercent, kRegainedShare * 100.0, kSlewPercentPerS, kAskEveryMs, kToldSlackPercent, kExitAfterMs, kNothingCameMs / 1000, kWatchMs / 1000);
     const auto verdict = [](const char* what, const QStringList& cases) {
@@ -356,7 +358,7 @@ int main(int argc, char** argv) {
     verdict("a restarted unit not given its power again:", notRegained);
     verdict("a kept unit's output to 0 and back:", keptDropped);
     verdict("a Stop raised during the break not reaching the unit:", stopMissed);
-    verdict("a client told less than the unit held:", toldLess);
+    verdict("a client told less than the unit held (or no number):", toldLess);
     verdict("the exit leaving the unit a power:", exitNotZero);
     verdict("the exit ending other than with status 0:", exitStatus);
     if (!failed.isEmpty()) std::printf("cases that could not be measured: %s\n", qPrintable(failed.join(QStringLiteral("; "))));
