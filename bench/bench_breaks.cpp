@@ -290,14 +290,14 @@ int main(int argc, char** argv) {
     std::printf("ORUN_411 against unitsim mid-deposit (layer 1 through output 1), the transport broken after %d readings "
                 "(or %d s of the deposit); times in ms from the line back; %zu cases in %.0f s at %d at a time\n",
                 kReadingsBefore, kSettleMs / 1000, cases.size(), took.elapsed() / 1000.0, parallel);
-    std::printf("%-48s %-10s %-14s %8s %8s %8s %6s %-12s %7s %-16s\n", "case", "held %", "first after %", "to first", "to stop",
+    std::printf("%-50s %-10s %-14s %8s %8s %8s %6s %-12s %7s %-16s\n", "case", "held %", "first after %", "to first", "to stop",
                 "climbed", "climb+", "told short", "exit ms", "end: status, %");
     QStringList restartedFull, climbStep, notRegained, keptDropped, stopMissed, toldLess, exitNotZero, exitStatus, failed;
     for (size_t i = 0; i < cases.size(); ++i) {
         const BreakCase& c = cases[i];
         const Row& r = rows[i];
         if (!r.failure.isEmpty()) {
-            std::printf("%-48s %s\n", qPrintable(c.Name()), qPrintable(r.failure));
+            std::printf("%-50s %s\n", qPrintable(c.Name()), qPrintable(r.failure));
             failed << c.Name();
             continue;
         }
@@ -326,7 +326,7 @@ int main(int argc, char** argv) {
         if (toldShort) toldLess << c.Name();
         if (!r.endZero) exitNotZero << c.Name();
         if (r.crashed || r.exitCode != 0) exitStatus << c.Name();
-        std::printf("%-48s %-10s %-14s %8s %8s %8s %6s %-12s %7s %-16s\n", qPrintable(c.Name()), qPrintable(held.join(' ')),
+        std::printf("%-50s %-10s %-14s %8s %8s %8s %6s %-12s %7s %-16s\n", qPrintable(c.Name()), qPrintable(held.join(' ')),
                     qPrintable(first.join(' ') + (r.zeroAndBack ? QStringLiteral(" 0&back") : QString())),
                     c.exitAfterBackMs ? "" : qPrintable(Ms(r.firstMs)), c.stop ? qPrintable(Ms(r.stopMs)) : "",
                     climbs ? qPrintable(Ms(r.climbedMs)) : "",
