@@ -1,6 +1,5 @@
 #include "SlowLinkWatch.h"
 
-#include <QHostAddress>
 #include <algorithm>
 #include <cmath>
 
@@ -8,8 +7,6 @@ namespace {
 constexpr int32_t kZeroCode = 32767;
 constexpr int kSampleMs = 50;
 }  // namespace
-
-double PowerPercent(int32_t code) { return (code - kZeroCode) * 100.0 / kZeroCode; }
 
 void RequestGaps::Asked(double nowMs) {
     longestMs = std::max(longestMs, nowMs - lastMs);
@@ -53,61 +50,9 @@ SlowLinkWatch::SlowLinkWatch(UnitSim& sim) : sim_(sim) {
         if (measuring_) pulses_.Sample(ElapsedMs(), sim_.Model().powerCode[0]);
     });
     connect(&sim_, &UnitSim::CommandReceived, this, [this](const QString& c) { Command(c); });
-    asker_.setInterval(100);
-    connect(&asker_, &QTimer::timeout, this, [this] { Ask(); });
-    connect(&client_, &QTcpSocket::readyRead, this, [this] { Answered(); });
 }
 
-bool SlowLinkWatch::AskPowers(quint16 port) {
-    client_.connectToHost(QHostAddress::LocalHost, port);
-    if (!client_.waitForConnected(5000)) return false;
-    asker_.start();
-    return true;
-}
-
-void SlowLinkWatch::StopAsking() {
-    asker_.stop();
-    client_.disconnectFromHost();
-}
-
-void SlowLinkWatch::Ask() {
-    // One request at a time: a reply that never comes leaves the rest unasked, which the
-    // count of samples shows.
-    if (waiting_ || client_.state() != QAbstractSocket::ConnectedState) return;
-    waiting_ = true;
-    askedPercent_ = PowerPercent(sim_.Model().powerCode[0]);
-    client_.write("@QM;11;00\r");
-}
-
-void SlowLinkWatch::Answered() {
-    reply_ += client_.readAll();
-    const qsizetype end = reply_.indexOf('\r');
-    if (end < 0) {
-        if (reply_.size() > 4096) reply_.clear();
-        return;
-    }
-    // "@QM;", ACK, ";", the value, then the frame's last three characters.
-    const QByteArray frame = reply_.left(end + 1);
-    reply_.remove(0, end + 1);
-    waiting_ = false;
-    ++told_.samples;
-    const QByteArray body = frame.mid(4, frame.size() - 8);
-    bool ok = false;
-    const double told = body.startsWith('\x06') ? body.mid(2).trimmed().toDouble(&ok) : 0.0;
-    if (!ok || !std::isfinite(told)) {
-        ++told_.unreadable;
-        return;
-    }
-    const double held = PowerPercent(sim_.Model().powerCode[0]);
-    const double diff = std::min(std::abs(told - held), std::abs(told - askedPercent_));
-    if (diff > 1.0) ++told_.off;
-    if (diff > 1.0 && told < std::min(held, askedPercent_)) ++told_.below;
-    if (diff > told_.worst) {
-        told_.worst = diff;
-        told_.worstAtMs = ElapsedMs();
-    }
-    if (std::round(told * 100.0) == 0.0 && std::min(held, askedPercent_) >= 0.01) ++told_.zeroTold;
-}
+bool SlowLinkWatch::AskPowers(quint16 port) { return asker_.Start(port, 100); }
 
 void SlowLinkWatch::Start() {
     clock_.start();

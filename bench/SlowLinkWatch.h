@@ -6,18 +6,15 @@
 // channel periods with and without a dip before them, each link the station opens and how
 // soon it then asked for a reading; and what a remote client is told of output 1's power
 // against what the unit holds.
+#include "PowerAsker.h"
 #include "unitsim/UnitSim.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTcpSocket>
 #include <QTimer>
 #include <map>
 #include <optional>
 #include <vector>
-
-// Output 1's code as a percent of its 10 V full scale (32767 is 0 V).
-double PowerPercent(int32_t code);
 
 // The times between requests of one kind, the measured time's start and end counting as
 // requests so that a kind never asked for shows the whole time as its gap.
@@ -45,21 +42,6 @@ struct PowerPulses {
     double longestMs = 0.0;  // the longest of those pulses at zero
     std::optional<bool> above;
     std::optional<double> fellAtMs;
-};
-
-// What a remote client asking "@QM;11" (channel 1's power, whose output is output 1) is
-// told, against what the unit holds: a reply counts as matching when it lies within 1 (of
-// 100 %) of output 1's power when it was asked or when it came. One that does not is above
-// it (while the answer to a lower power is on its way or missing, the station tells the
-// highest power the unit may hold) or below it (a client told less than the unit drives).
-struct ToldPowers {
-    int samples = 0;
-    int off = 0;         // further than 1 from the unit's power
-    int below = 0;       // ... of them below it
-    int zeroTold = 0;    // 0.00 told while the unit held more
-    int unreadable = 0;  // no number in the reply
-    double worst = 0.0;  // the largest difference
-    double worstAtMs = 0.0;
 };
 
 // A link the station opened to the unit, and how long after it the station first asked
@@ -94,7 +76,7 @@ public:
     // Asks the station's remote-control port for output 1's power every 100 ms, one
     // request at a time, from now until StopAsking; false when no connection is made.
     bool AskPowers(quint16 port);
-    void StopAsking();
+    void StopAsking() { asker_.Stop(); }
 
     const std::map<char, int>& Received() const { return received_; }
     int Received(char letter) const;
@@ -107,14 +89,12 @@ public:
     // such run, and without one.
     int PeriodBurstsAfterDip() const { return burstsAfterDip_; }
     int PeriodBurstsWithoutDip() const { return burstsWithoutDip_; }
-    const ToldPowers& Told() const { return told_; }
+    const ToldPowers& Told() const { return asker_.Told(); }
     const std::vector<LinkOpening>& Openings() const { return openings_; }
     double MeasuredMs() const { return measuredMs_; }
 
 private:
     void Command(const QString& c);
-    void Ask();
-    void Answered();
 
     UnitSim& sim_;
     QElapsedTimer clock_;
@@ -130,10 +110,5 @@ private:
     std::vector<QChar> burstChannels_;
     bool dipSinceBurst_ = false;
     int burstsAfterDip_ = 0, burstsWithoutDip_ = 0;
-    QTcpSocket client_;
-    QTimer asker_;
-    QByteArray reply_;
-    bool waiting_ = false;
-    double askedPercent_ = 0.0;
-    ToldPowers told_;
+    PowerAsker asker_{sim_, clock_};
 };

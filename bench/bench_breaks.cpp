@@ -1,31 +1,45 @@
 // The ORUN_411 program mid-deposit while its transport to the unit breaks: the TCP
-// connection closed in order, reset, or refused for 0.5 s and 6 s (the unit's endpoint not
-// listening, its connection reset), or the serial cable pulled for 0.5 s and 2 s and
+// connection closed in order or reset (and taken again at once), refused for 0.5, 6 or
+// 20 s (the unit's endpoint not listening, its connection reset), held open with nothing
+// passing either way for 1, 4 or 8 s, or the serial cable pulled for 0.5 s or 2 s and
 // plugged back at the same path. Behind each break the unit either kept its state or
-// restarted (every output at 0, relays off); and the Stop Process input is raised at the
-// break or not.
+// restarted (every output at 0, relays off); the Stop Process input is raised at the break
+// or not; and the unit answers each command at once or 10-130 ms late (its pace, from the
+// start).
 // Each case is a program of its own in a program folder of its own (a few at a time, each
 // with its own emulator): layer 1 deposits through output 1 until it is stopped. Once the
-// unit deposits and has given 30 readings, the break comes. Then, from what the unit
-// received:
+// unit deposits, a remote client asks the program for channel 1's power ("@QM;11", output
+// 1) every 0.2 s until the exit; once the unit has given 30 readings (or, on a slow unit,
+// 12 s into the deposit), the break comes.
+// Then, from what the unit received:
 //   - the power each output driven at the break held then, and the first power it was
 //     given after the break (for a restarted unit, whether that was above a climb's start
 //     from 0), and the time from the line being back (the break for a closed or reset
-//     connection, the end of the refusal or of the pull otherwise) to that first power;
+//     connection, the end of the refusal, the hold or the pull otherwise) to that first
+//     power;
+//   - for a restarted unit without the Stop, how far any power it was given lay above a
+//     climb from its first power at the film's slew rate, and how long from that first
+//     power until every driven output was given 90 % of what it held again;
 //   - for a kept unit with no Stop, whether a driven output was given 0 and then a power
 //     again (it should go on from what it held);
 //   - with the Stop raised, the time from the line being back to the unit holding zero
 //     powers and the Process Stopped relay;
-//   - the program's exit, asked 1 s after the first power (or after the stop) or 10 s after
-//     the line is back when neither came: the time it took, its status, and the unit's
-//     powers when it had ended (did it get its zeros).
+//   - the most the client was told below what the unit held on output 1 (when it asked
+//     and when the answer came);
+//   - the program's exit, asked 1 s after the first power (a restarted unit's outputs back
+//     at 90 %, or the stop) or, when that never came, 10 s after the line is back (20 s
+//     for a climb back or a stop), or in the exit's own cases 0-300 ms after the cable
+//     came back: the time it took, its status, and the unit's powers when it had ended
+//     (did it get its zeros).
 // Run by hand:
-//     build/bench/bench_breaks [--parallel N] [--only TEXT]
-// (4 programs at a time unless told; --only runs the cases whose name holds TEXT).
+//     build/bench/bench_breaks [--parallel N] [--only TEXT] [--pace MS ...]
+// (4 programs at a time unless told, at most 9: each has a serial port of its own; --only
+// runs the cases whose name holds TEXT; --pace, repeatable, runs every case at each pace
+// given instead of each at two of 0, 10, 20, 40, 80 and 130 ms).
 #include "BenchOptions.h"
 #include "BenchStation.h"
-
-#include "unit/cORUN.h"
+#include "BreakCases.h"
+#include "PowerAsker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,38 +58,36 @@ namespace {
 
 const char* const me = "bench_breaks";
 constexpr int kOutputs = 8;
-constexpr int kReadingsBefore = 30;      // the loop has held the rate a while at the break
+// The loop has held the rate a while at the break: that many readings, or on a slow unit
+// that long of the deposit with a few readings in it.
+constexpr int kReadingsBefore = 30;
+constexpr int kSettleMs = 12000;
+constexpr int kFewReadings = 5;
 constexpr int kNothingCameMs = 10000;    // after the line is back
-constexpr int kStopWaitMs = 20000;
+// After the line is back, a Stop reaching the unit or a restarted unit's climb back is
+// waited for this long (a slow loop takes a while to regain its power).
+constexpr int kWatchMs = 20000;
 constexpr int kExitAfterMs = 1000;
+constexpr int kAskEveryMs = 200;
 constexpr double kClimbStartPercent = 1.0;  // a climb from 0 starts about there
-
-enum class Break { Closed, Reset, Refused, Pulled };
-
-struct Case {
-    Break how;
-    int ms = 0;           // how long the endpoint refuses or the cable stays out
-    bool restarted = false;
-    bool stop = false;
-    int comPort = 0;      // the serial port's number (1..9) for a pulled cable
-
-    QString Name() const {
-        const char* what[] = {"closed", "reset", "refused", "serial pulled"};
-        QString name = QLatin1String(what[static_cast<int>(how)]);
-        if (ms > 0) name += QStringLiteral(" %1 s").arg(ms / 1000.0, 0, 'f', 1);
-        name += restarted ? QStringLiteral(", restarted") : QStringLiteral(", kept");
-        if (stop) name += QStringLiteral(", Stop");
-        return name;
-    }
-};
+constexpr double kRegainedShare = 0.9;      // of the power held at the break: the climb is over
+constexpr double kSlewPercentPerS = 50.0;   // the demo recipe's films' slew rate
+// A power this far above the climb, or a client told this much less than the unit holds,
+// is more than the commands' own timing explains.
+constexpr double kClimbSlackPercent = 3.0;
+constexpr double kToldSlackPercent = 1.0;
+constexpr int kMaxParallel = 9;
 
 struct Row {
     QString failure;
     std::array<std::optional<double>, kOutputs> before{};  // the driven outputs' powers at the break
     std::array<std::optional<double>, kOutputs> first{};   // their first powers after it
     std::optional<double> firstMs;       // from the line back to the last driven output's first power
+    double aboveClimb = 0.0;             // the most a restarted unit's power lay above its climb
+    std::optional<double> climbedMs;     // from the last first power to every driven output regained
     bool zeroAndBack = false;
     std::optional<double> stopMs;        // from the line back to zeros and Process Stopped
+    ToldPowers told;
     std::optional<double> exitMs;
     int exitCode = -1;
     bool crashed = false;
@@ -83,40 +95,23 @@ struct Row {
     std::array<double, kOutputs> end{};  // the driven outputs' powers then
 };
 
-double Percent(int32_t code) { return (code - OutputCode::ZeroVolts) * 100.0 / OutputCode::Span; }
-
-// Closed and reset breaks are made on the emulator's TCP port, pulled cables on serial
-// ports 1..8, one each.
-std::vector<Case> Cases() {
-    std::vector<Case> cases;
-    int com = 0;
-    for (const bool stop : {false, true})
-        for (const bool restarted : {false, true}) {
-            cases.push_back({Break::Closed, 0, restarted, stop});
-            cases.push_back({Break::Reset, 0, restarted, stop});
-            cases.push_back({Break::Refused, 500, restarted, stop});
-            cases.push_back({Break::Refused, 6000, restarted, stop});
-            cases.push_back({Break::Pulled, 500, restarted, stop, ++com});
-            cases.push_back({Break::Pulled, 2000, restarted, stop, ++com});
-        }
-    return cases;
-}
-
 QString ComPath(const QTemporaryDir& lines, int port) { return lines.filePath(QStringLiteral("com%1").arg(port)); }
 
-Row RunCase(const Case& c, int index, const QTemporaryDir& lines) {
+// The case runs with a serial port of its own, comPort, for a pulled cable.
+Row RunCase(const BreakCase& c, int index, int comPort, const QTemporaryDir& lines) {
     Row row;
     StationFolder station;
     UnitSim& sim = station.unit();
     UnitModel& unit = sim.Model();
+    sim.setReplyDelay(c.paceMs);
     // Each case searches its own stretch of ports: the programs running side by side take
     // theirs only as they start.
-    if (BenchStation::Prepare(station, me, static_cast<quint16>(23000 + 20 * index)) == 0)
-        return row.failure = QStringLiteral("no remote port"), row;
+    const quint16 remotePort = BenchStation::Prepare(station, me, static_cast<quint16>(23000 + 20 * index));
+    if (remotePort == 0) return row.failure = QStringLiteral("no remote port"), row;
     if (c.how == Break::Pulled) {
         station.write(QStringLiteral("ORUN.CFG"),
-                      station.read(QStringLiteral("ORUN.CFG")).replace("CPort=10", "CPort=" + QByteArray::number(c.comPort)));
-        if (sim.OpenPty(ComPath(lines, c.comPort)).isEmpty()) return row.failure = QStringLiteral("no pseudo-terminal"), row;
+                      station.read(QStringLiteral("ORUN.CFG")).replace("CPort=10", "CPort=" + QByteArray::number(comPort)));
+        if (sim.OpenPty(ComPath(lines, comPort)).isEmpty()) return row.failure = QStringLiteral("no pseudo-terminal"), row;
     }
     QProcess program;
     if (!BenchStation::StartPolling(station, program, me)) {
@@ -130,48 +125,69 @@ Row RunCase(const Case& c, int index, const QTemporaryDir& lines) {
 
     QElapsedTimer clock;
     clock.start();
+    const auto now = [&] { return clock.nsecsElapsed() * 1e-6; };
+    PowerAsker client(sim, clock);
+    if (!client.Start(remotePort, kAskEveryMs)) {
+        BenchStation::End(program);
+        return row.failure = QStringLiteral("the remote port takes no client"), row;
+    }
     enum Step { Settling, Broken, Exiting } step = Settling;
     int readings = 0;
     std::optional<double> backAt;  // the line back, on the clock
     std::array<bool, kOutputs> driven{};
     std::array<bool, kOutputs> zeroed{};
+    std::array<double, kOutputs> firstAt{};
+    std::array<bool, kOutputs> regained{};
     const auto heard = QObject::connect(&sim, &UnitSim::CommandReceived, [&](const QString& command) {
         if (command == QLatin1String("G")) ++readings;
         if (step != Broken || command.isEmpty() || (command.at(0) != u'K' && command.at(0) != u'W')) return;
         const int from = command.at(0) == u'K' ? 0 : 6, to = command.at(0) == u'K' ? 6 : 8;
         for (int o = from; o < to; ++o) {
             if (!driven[o]) continue;
-            const double p = Percent(unit.powerCode[o]);
-            if (!row.first[o]) row.first[o] = p;
+            const double p = PowerPercent(unit.powerCode[o]);
+            if (!row.first[o]) {
+                row.first[o] = p;
+                firstAt[o] = now();
+            }
+            if (c.restarted && !c.stop)
+                row.aboveClimb = std::max(row.aboveClimb, p - *row.first[o] - kSlewPercentPerS * (now() - firstAt[o]) / 1000.0);
+            regained[o] = regained[o] || p >= kRegainedShare * *row.before[o];
             if (!c.stop && !c.restarted && zeroed[o] && p > 0.0) row.zeroAndBack = true;
             zeroed[o] = zeroed[o] || p <= 0.0;
         }
     });
     const auto finish = [&](Row& r) {
         QObject::disconnect(heard);
+        client.Stop();
+        r.told = client.Told();
         return r;
     };
-    if (!WaitFor([&] { return readings >= kReadingsBefore; }, 30000)) {
+    if (!WaitFor([&] { return readings >= kReadingsBefore || (clock.elapsed() >= kSettleMs && readings >= kFewReadings); },
+                 60000)) {
         BenchStation::End(program);
         row.failure = QStringLiteral("no readings while depositing");
         return finish(row);
     }
     for (int o = 0; o < kOutputs; ++o)
-        if (unit.powerCode[o] > OutputCode::ZeroVolts) {
+        if (PowerPercent(unit.powerCode[o]) > 0.0) {
             driven[o] = true;
-            row.before[o] = Percent(unit.powerCode[o]);
+            row.before[o] = PowerPercent(unit.powerCode[o]);
         }
 
     step = Broken;
-    const double brokeAt = clock.nsecsElapsed() * 1e-6;
     switch (c.how) {
     case Break::Closed:
-    case Break::Reset: sim.CloseConnections(c.how == Break::Reset); break;
+    case Break::Reset:
+        sim.CloseConnections(c.how == Break::Reset);
+        backAt = now();
+        break;
     case Break::Refused:
-        sim.setRefusing(true);
-        QTimer::singleShot(c.ms, &sim, [&] {
-            sim.setRefusing(false);
-            backAt = clock.nsecsElapsed() * 1e-6;
+    case Break::Held:
+        if (c.how == Break::Refused) sim.setRefusing(true);
+        else sim.DeadFor(c.ms);
+        QTimer::singleShot(c.ms, Qt::PreciseTimer, &sim, [&] {
+            if (c.how == Break::Refused) sim.setRefusing(false);
+            backAt = now();
         });
         break;
     case Break::Pulled: sim.PullPty(c.ms); break;
@@ -179,10 +195,9 @@ Row RunCase(const Case& c, int index, const QTemporaryDir& lines) {
     if (c.restarted) unit.PowerCycle();
     if (c.stop) unit.inputs = BenchStation::kStopProcess;
     // The line is back when the emulator serves again: at once for a closed or reset
-    // connection, as the refusal ends, or once the cable's new line is served.
-    if (c.how == Break::Closed || c.how == Break::Reset) backAt = brokeAt;
+    // connection, as the refusal or the hold ends, or once the cable's new line is served.
     const auto lineBack = [&] {
-        if (!backAt && c.how == Break::Pulled && sim.PtyPlugged()) backAt = clock.nsecsElapsed() * 1e-6;
+        if (!backAt && c.how == Break::Pulled && sim.PtyPlugged()) backAt = now();
         return backAt.has_value();
     };
     const auto allFirst = [&] {
@@ -191,28 +206,39 @@ Row RunCase(const Case& c, int index, const QTemporaryDir& lines) {
         return true;
     };
     const auto stopped = [&] { return unit.PowersZero() && (unit.relays & BenchStation::kStoppedRelay) != 0; };
-    std::optional<double> firstAt, stopAt;
+    const auto allRegained = [&] {
+        for (int o = 0; o < kOutputs; ++o)
+            if (driven[o] && !regained[o]) return false;
+        return true;
+    };
+    // A restarted unit's climb is watched until its outputs are back where they were.
+    const bool watchesClimb = c.restarted && !c.stop;
+    std::optional<double> allFirstAt, climbedAt, stopAt;
     WaitFor([&] {
-        const double now = clock.nsecsElapsed() * 1e-6;
+        const double t = now();
         if (!lineBack()) return false;
-        if (!firstAt && allFirst()) firstAt = now;
-        if (c.stop && !stopAt && stopped()) stopAt = now;
-        const double done = c.stop ? stopAt.value_or(-1.0) : firstAt.value_or(-1.0);
-        if (done >= 0.0) return now >= done + kExitAfterMs;
-        return now >= *backAt + (c.stop ? kStopWaitMs : kNothingCameMs);
-    }, c.ms + kStopWaitMs + kExitAfterMs + 5000);
-    if (firstAt && backAt) row.firstMs = *firstAt - *backAt;
+        if (c.exitAfterBackMs) return t >= *backAt + *c.exitAfterBackMs;
+        if (!allFirstAt && allFirst()) allFirstAt = t;
+        if (watchesClimb && allFirstAt && !climbedAt && allRegained()) climbedAt = t;
+        if (c.stop && !stopAt && stopped()) stopAt = t;
+        const double done = (c.stop ? stopAt : watchesClimb ? climbedAt : allFirstAt).value_or(-1.0);
+        if (done >= 0.0) return t >= done + kExitAfterMs;
+        return t >= *backAt + (c.stop || watchesClimb ? kWatchMs : kNothingCameMs);
+    }, c.ms + kWatchMs + kExitAfterMs + 5000);
+    if (allFirstAt && backAt) row.firstMs = *allFirstAt - *backAt;
     if (stopAt && backAt) row.stopMs = *stopAt - *backAt;
+    if (climbedAt && allFirstAt) row.climbedMs = *climbedAt - *allFirstAt;
 
-    // The exit, asked as the case's waits end.
+    // The exit, asked as the case's waits end; the client's questions end with it.
     step = Exiting;
-    const double exitAsked = clock.nsecsElapsed() * 1e-6;
+    client.Stop();
+    const double exitAsked = now();
     BenchStation::End(program);
-    row.exitMs = clock.nsecsElapsed() * 1e-6 - exitAsked;
+    row.exitMs = now() - exitAsked;
     row.crashed = program.exitStatus() != QProcess::NormalExit;
     row.exitCode = program.exitCode();
     row.endZero = unit.PowersZero();
-    for (int o = 0; o < kOutputs; ++o) row.end[o] = Percent(unit.powerCode[o]);
+    for (int o = 0; o < kOutputs; ++o) row.end[o] = PowerPercent(unit.powerCode[o]);
     return finish(row);
 }
 
@@ -223,81 +249,120 @@ QString Ms(const std::optional<double>& ms) { return ms ? QString::number(*ms, '
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const auto parallelOption = NumberOption(me, "--parallel", 4, 1, 16, true);
+    const auto parallelOption = NumberOption(me, "--parallel", 4, 1, kMaxParallel, true);
     if (!parallelOption) return 2;
+    const int parallel = static_cast<int>(*parallelOption);
     const QString only = TextOption("--only");
-    std::vector<Case> cases;
-    for (const Case& c : Cases())
+    std::vector<int> paces;
+    for (const QString& text : TextOptions("--pace")) {
+        bool ok = false;
+        const int pace = text.trimmed().toInt(&ok);
+        if (!ok || pace < 0 || pace > 5000)
+            return std::fprintf(stderr, "%s: --pace wants whole milliseconds 0..5000, got '%s'\n", me, qPrintable(text)), 2;
+        paces.push_back(pace);
+    }
+    std::vector<BreakCase> cases;
+    for (const BreakCase& c : BreakCases(paces))
         if (c.Name().contains(only)) cases.push_back(c);
-    // Each pulled cable's port is named, before any program starts, at a path of its own
-    // where its emulator serves the pseudo-terminal.
+    // Each worker's serial port is named, before any program starts, at a path of its own
+    // where the emulator of the case it runs serves the pseudo-terminal.
     QTemporaryDir lines;
     if (!lines.isValid()) return std::fprintf(stderr, "%s: no folder for the serial lines\n", me), 2;
-    for (const Case& c : cases)
-        if (c.how == Break::Pulled) qputenv(QByteArray("ORUN_COM") + QByteArray::number(c.comPort), ComPath(lines, c.comPort).toLocal8Bit());
+    for (int w = 1; w <= parallel; ++w)
+        qputenv(QByteArray("ORUN_COM") + QByteArray::number(w), ComPath(lines, w).toLocal8Bit());
     std::vector<Row> rows(cases.size());
 
     // Each program has its emulator and its folder in a thread of its own: the thread's
     // events are the only ones its waits run.
+    QElapsedTimer took;
+    took.start();
     std::atomic<size_t> next{0};
     std::vector<std::unique_ptr<QThread>> workers;
-    for (int w = 0; w < static_cast<int>(*parallelOption); ++w) {
-        workers.emplace_back(QThread::create([&] {
-            for (size_t i = next++; i < cases.size(); i = next++) rows[i] = RunCase(cases[i], static_cast<int>(i), lines);
+    for (int w = 0; w < parallel; ++w) {
+        workers.emplace_back(QThread::create([&, w] {
+            for (size_t i = next++; i < cases.size(); i = next++)
+                rows[i] = RunCase(cases[i], static_cast<int>(i), w + 1, lines);
         }));
         workers.back()->start();
     }
     for (auto& w : workers) w->wait();
 
-    std::printf("ORUN_411 against unitsim mid-deposit (layer 1 through output 1), the transport broken after %d readings; "
-                "times in ms from the line back\n",
-                kReadingsBefore);
-    std::printf("%-38s %-16s %-18s %8s %8s %8s %-20s\n", "case", "held at break %", "first power after %", "to first", "to stop",
-                "exit ms", "end: status, last %");
-    QStringList restartedFull, keptDropped, stopMissed, exitNotZero, failed;
+    std::printf("ORUN_411 against unitsim mid-deposit (layer 1 through output 1), the transport broken after %d readings "
+                "(or %d s of the deposit); times in ms from the line back; %zu cases in %.0f s at %d at a time\n",
+                kReadingsBefore, kSettleMs / 1000, cases.size(), took.elapsed() / 1000.0, parallel);
+    std::printf("%-50s %-10s %-14s %8s %8s %8s %6s %-12s %7s %-16s\n", "case", "held %", "first after %", "to first", "to stop",
+                "climbed", "climb+", "told short", "exit ms", "end: status, %");
+    QStringList restartedFull, climbStep, notRegained, keptDropped, stopMissed, toldLess, exitNotZero, exitStatus, failed;
     for (size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[i];
+        const BreakCase& c = cases[i];
         const Row& r = rows[i];
         if (!r.failure.isEmpty()) {
-            std::printf("%-38s %s\n", qPrintable(c.Name()), qPrintable(r.failure));
+            std::printf("%-50s %s\n", qPrintable(c.Name()), qPrintable(r.failure));
             failed << c.Name();
             continue;
         }
         QStringList held, first, end;
-        bool aboveClimb = false;
+        bool aboveStart = false;
         for (int o = 0; o < kOutputs; ++o) {
             if (!r.before[o]) continue;
             held << QStringLiteral("%1:%2").arg(o + 1).arg(*r.before[o], 0, 'f', 1);
             const bool above = c.restarted && r.first[o] && *r.first[o] > kClimbStartPercent;
-            aboveClimb = aboveClimb || above;
+            aboveStart = aboveStart || above;
             first << QStringLiteral("%1:%2%3")
                          .arg(o + 1)
                          .arg(r.first[o] ? QString::number(*r.first[o], 'f', 1) : QStringLiteral("none"))
                          .arg(above ? QStringLiteral("!") : QString());
             end << QString::number(r.end[o], 'f', 1);
         }
-        if (aboveClimb) restartedFull << c.Name();
+        const bool steep = r.aboveClimb > kClimbSlackPercent;
+        // An answer without a number tells the client nothing it can hold the unit to.
+        const bool toldShort = r.told.worstShort > kToldSlackPercent || r.told.unreadable > 0;
+        if (aboveStart) restartedFull << c.Name();
+        if (steep) climbStep << c.Name();
+        const bool climbs = c.restarted && !c.stop && !c.exitAfterBackMs;
+        if (climbs && !r.climbedMs) notRegained << c.Name();
         if (r.zeroAndBack) keptDropped << c.Name();
         if (c.stop && !r.stopMs) stopMissed << c.Name();
+        if (toldShort) toldLess << c.Name();
         if (!r.endZero) exitNotZero << c.Name();
-        std::printf("%-38s %-16s %-18s %8s %8s %8s %-20s\n", qPrintable(c.Name()), qPrintable(held.join(' ')),
-                    qPrintable(first.join(' ') + (r.zeroAndBack ? QStringLiteral(" 0&back") : QString())), qPrintable(Ms(r.firstMs)),
-                    c.stop ? qPrintable(Ms(r.stopMs)) : "", qPrintable(Ms(r.exitMs)),
+        if (r.crashed || r.exitCode != 0) exitStatus << c.Name();
+        std::printf("%-50s %-10s %-14s %8s %8s %8s %6s %-12s %7s %-16s\n", qPrintable(c.Name()), qPrintable(held.join(' ')),
+                    qPrintable(first.join(' ') + (r.zeroAndBack ? QStringLiteral(" 0&back") : QString())),
+                    c.exitAfterBackMs ? "" : qPrintable(Ms(r.firstMs)), c.stop ? qPrintable(Ms(r.stopMs)) : "",
+                    climbs ? qPrintable(Ms(r.climbedMs)) : "",
+                    climbs ? qPrintable(QString::number(r.aboveClimb, 'f', 1) + (steep ? "!" : "")) : "",
+                    qPrintable(QStringLiteral("%1 %2/%3%4%5")
+                                   .arg(r.told.worstShort, 0, 'f', 1)
+                                   .arg(r.told.below)
+                                   .arg(r.told.samples)
+                                   .arg(r.told.unreadable > 0 ? QStringLiteral(" ?%1").arg(r.told.unreadable) : QString())
+                                   .arg(toldShort ? QStringLiteral("!") : QString())),
+                    qPrintable(Ms(r.exitMs)),
                     qPrintable((r.crashed ? QStringLiteral("crash") : QString::number(r.exitCode)) + QStringLiteral(", ") +
                                end.join(' ') + (r.endZero ? QString() : QStringLiteral(" NOT ZERO"))));
     }
     std::printf("n:p output n's power in %%; ! a restarted unit's first power above a climb's start from 0 (%.0f %%); "
                 "0&back a kept unit's output given 0 and then a power again; to first: the last driven output's first "
-                "power; to stop: zero powers and Process Stopped held; exit asked %d ms after that (%d s after the line "
-                "was back when neither came)\n",
-                kClimbStartPercent, kExitAfterMs, kNothingCameMs / 1000);
+                "power; to stop: zero powers and Process Stopped held; climbed: from that first power to a restarted unit's "
+                "outputs given %.0f %% of what they held again; climb+: the most a restarted unit's power lay above "
+                "a climb from its first power at %.0f %%/s; told short: the most a client asking @QM;11 every %d ms was "
+                "told below output 1's power when it asked and when it was answered, then the answers more than %.0f %% "
+                "below of all answers (?n: n answers without a number); exit asked %d ms after the first power, the climb back or the stop (%d s after the "
+                "line was back when none came, %d s for a climb or a stop), or as the case names it\n",
+                kClimbStartPercent, kRegainedShare * 100.0, kSlewPercentPerS, kAskEveryMs, kToldSlackPercent, kExitAfterMs, kNothingCameMs / 1000, kWatchMs / 1000);
     const auto verdict = [](const char* what, const QStringList& cases) {
         std::printf("%-58s %s\n", what, cases.isEmpty() ? "none" : qPrintable(cases.join(QStringLiteral("; "))));
     };
     verdict("a restarted unit first given more than a climb's start:", restartedFull);
+    verdict("a restarted unit's power above its climb:", climbStep);
+    verdict("a restarted unit not given its power again:", notRegained);
     verdict("a kept unit's output to 0 and back:", keptDropped);
     verdict("a Stop raised during the break not reaching the unit:", stopMissed);
+    verdict("a client told less than the unit held (or no number):", toldLess);
     verdict("the exit leaving the unit a power:", exitNotZero);
+    verdict("the exit ending other than with status 0:", exitStatus);
     if (!failed.isEmpty()) std::printf("cases that could not be measured: %s\n", qPrintable(failed.join(QStringLiteral("; "))));
-    return restartedFull.isEmpty() && keptDropped.isEmpty() && stopMissed.isEmpty() && exitNotZero.isEmpty() && failed.isEmpty() ? 0 : 1;
+    const bool sound = restartedFull.isEmpty() && climbStep.isEmpty() && notRegained.isEmpty() && keptDropped.isEmpty() && stopMissed.isEmpty() &&
+                       toldLess.isEmpty() && exitNotZero.isEmpty() && exitStatus.isEmpty() && failed.isEmpty();
+    return sound ? 0 : 1;
 }

@@ -3,17 +3,25 @@
 // at once or each reply late (the delay changing at set times), optionally losing,
 // garbling, cutting, altering, doubling, reordering or answering under another letter a
 // share of its replies (or of its replies to given commands only), its line dead for a share of the time, and dipping its supply now
-// and then, prints one line when ready and runs until killed.
+// and then; its transport broken on SIGUSR1 or at set times (the pseudo-terminal's cable
+// pulled, or TCP connections refused, for a while); prints one line when ready and runs
+// until killed.
 #include "unitsim/NumberPair.h"
 #include "unitsim/UnitSim.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <random>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -58,6 +66,61 @@ void DipNow(UnitSim& sim, int dipMs, double everyMs, double jitterMs, std::mt199
     });
 }
 
+// The transport broken for a while, as --pull or --refuse says.
+class Breaker {
+public:
+    Breaker(UnitSim& sim, int pullMs, int refuseMs) : sim_(sim), pullMs_(pullMs), refuseMs_(refuseMs) {}
+
+    void Now() {
+        if (pullMs_ > 0) {
+            if (!sim_.PtyPlugged()) {
+                std::fprintf(stderr, "unitsim: the cable is already out\n");
+                return;
+            }
+            std::fprintf(stderr, "unitsim: cable pulled for %d ms\n", pullMs_);
+            sim_.PullPty(pullMs_);
+        } else if (refuseMs_ > 0) {
+            // A break that comes while refusing makes the refusal last from now.
+            const uint64_t mine = ++refusals_;
+            std::fprintf(stderr, "unitsim: refusing connections for %d ms\n", refuseMs_);
+            sim_.setRefusing(true);
+            QTimer::singleShot(refuseMs_, Qt::PreciseTimer, &sim_, [this, mine] {
+                if (mine != refusals_) return;
+                sim_.setRefusing(false);
+                std::fprintf(stderr, "unitsim: listening again\n");
+            });
+        }
+    }
+
+private:
+    UnitSim& sim_;
+    int pullMs_, refuseMs_;
+    uint64_t refusals_ = 0;
+};
+
+// SIGUSR1 calls onSignal from the event loop (a byte through a socket pair: a handler may
+// do nothing else).
+int gSignalPair[2] = {-1, -1};
+
+void OnUsr1(std::function<void()> onSignal) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPair) != 0) return;
+    ::fcntl(gSignalPair[0], F_SETFL, ::fcntl(gSignalPair[0], F_GETFL) | O_NONBLOCK);
+    auto* notifier = new QSocketNotifier(gSignalPair[1], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onSignal = std::move(onSignal)] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::read(gSignalPair[1], &byte, 1);
+        onSignal();
+    });
+    struct sigaction action = {};
+    action.sa_handler = [](int) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(gSignalPair[0], &byte, 1);
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +137,24 @@ int main(int argc, char** argv) {
                               QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:4001"));
     QCommandLineOption pty(QStringList{QStringLiteral("pty")},
                            QStringLiteral("Serve a pseudo-terminal instead; prints its device."));
+    QCommandLineOption ptyAt(QStringList{QStringLiteral("pty-at")},
+                             QStringLiteral("Serve the pseudo-terminal at PATH too (a symbolic link to its device, made "
+                                            "again when the cable is plugged back); prints PATH. Implies --pty."),
+                             QStringLiteral("PATH"));
+    QCommandLineOption pull(QStringList{QStringLiteral("pull")},
+                            QStringLiteral("On SIGUSR1 and at each --break-at, pull the pseudo-terminal's cable for MS "
+                                           "milliseconds (1..600000; with --pty-at): the program's port hangs up, PATH "
+                                           "names nothing, then a new device is served at PATH. The unit keeps its state."),
+                            QStringLiteral("MS"));
+    QCommandLineOption refuse(QStringList{QStringLiteral("refuse")},
+                              QStringLiteral("On SIGUSR1 and at each --break-at, stop listening for MS milliseconds "
+                                             "(1..600000; TCP only): the connections open are reset and new ones refused. "
+                                             "The unit keeps its state."),
+                              QStringLiteral("MS"));
+    QCommandLineOption breakAt(QStringList{QStringLiteral("break-at")},
+                               QStringLiteral("Break the transport SECONDS after the start, as --pull or --refuse says "
+                                              "(repeatable)."),
+                               QStringLiteral("SECONDS"));
     QCommandLineOption firmware(QStringList{QStringLiteral("firmware")},
                                 QStringLiteral("Firmware version reported (default 4.11)."),
                                 QStringLiteral("X.YY"), QStringLiteral("4.11"));
@@ -160,6 +241,10 @@ int main(int argc, char** argv) {
     parser.addOption(dip);
     parser.addOption(dipJitter);
     parser.addOption(pty);
+    parser.addOption(ptyAt);
+    parser.addOption(pull);
+    parser.addOption(refuse);
+    parser.addOption(breakAt);
     parser.addOption(firmware);
     parser.addOption(endConnections);
     parser.process(app);
@@ -256,8 +341,43 @@ int main(int argc, char** argv) {
         sim.setAccepting(how == QLatin1String("close") ? UnitSim::Accepting::Close : UnitSim::Accepting::Reset);
     }
 
-    if (parser.isSet(pty)) {
-        const QString device = sim.OpenPty();
+    const bool onPty = parser.isSet(pty) || parser.isSet(ptyAt);
+    if (parser.isSet(pull) && !parser.isSet(ptyAt)) {
+        std::fprintf(stderr, "unitsim: --pull needs --pty-at: a cable plugged back is found at its path\n");
+        return 2;
+    }
+    if (parser.isSet(refuse) && onPty) {
+        std::fprintf(stderr, "unitsim: --refuse is for TCP, not with --pty or --pty-at\n");
+        return 2;
+    }
+    if (parser.isSet(breakAt) && !parser.isSet(pull) && !parser.isSet(refuse)) {
+        std::fprintf(stderr, "unitsim: --break-at needs --pull or --refuse\n");
+        return 2;
+    }
+    int pullMs = 0, refuseMs = 0;
+    for (const auto& [option, ms] : {std::pair{&pull, &pullMs}, std::pair{&refuse, &refuseMs}}) {
+        if (!parser.isSet(*option)) continue;
+        const auto value = NumberIn(parser, *option, 1.0, 600000.0, "milliseconds");
+        if (!value) return 2;
+        *ms = static_cast<int>(std::lround(*value));
+    }
+    Breaker breaker(sim, pullMs, refuseMs);
+    if (pullMs > 0 || refuseMs > 0) {
+        OnUsr1([&breaker] { breaker.Now(); });
+        for (const QString& at : parser.values(breakAt)) {
+            bool ok = false;
+            const double seconds = at.trimmed().toDouble(&ok);
+            if (!ok || !std::isfinite(seconds) || seconds < 0.0 || seconds > 86400.0) {
+                std::fprintf(stderr, "unitsim: --break-at wants seconds 0..86400, got '%s'\n", qPrintable(at));
+                return 2;
+            }
+            QTimer::singleShot(static_cast<int>(std::lround(seconds * 1000.0)), Qt::PreciseTimer, &sim,
+                               [&breaker] { breaker.Now(); });
+        }
+    }
+
+    if (onPty) {
+        const QString device = sim.OpenPty(parser.value(ptyAt));
         if (device.isEmpty()) {
             std::fprintf(stderr, "unitsim: no pseudo-terminal available\n");
             return 1;
