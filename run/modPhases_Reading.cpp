@@ -84,9 +84,24 @@ void LookAtUnit(int16_t ch) {
     const uint32_t count = RunUnit().ReadingsTaken(ch);
     if (count == r.intake.seen) return;
     r.intake.seen = count;
+    r.intake.time = Timer();
     r.intake.waiting = true;
     r.intake.sinceTick = true;
     NoteNew(r);
+}
+
+// The unit flags a detector without a reading for two seconds, whatever its period. One
+// that measures every two seconds (the longest period) or nearly, or whose one reading
+// a lost reply took, is as often flagged as it reads: only a detector silent for a few of
+// its own periods has stopped reading.
+bool DetectorStopped(int16_t ch) {
+    const cORUN& unit = RunUnit();
+    if ((unit.ChanError(ch) & kReadingsStopped) == 0) return false;
+    LookAtUnit(ch);
+    const ChannelReadings& r = Channels(ch);
+    if (r.intake.time == 0.0f) return true;
+    const double live = std::max<double>(OrunTiming::MissingReadingSeconds, kLivePeriods * unit.ChanPeriod(ch));
+    return modUtil::TimeDiff(r.intake.time, Timer()) > live;
 }
 
 // A reading came for the channel's layer since its loop's layer started or it restarted.
@@ -247,7 +262,7 @@ bool InputReads(int16_t ch, bool fresh) {
         // Nor does one without a calibration that makes its reading depend on it.
         return volts > 0 && unit.ChanActive(ch) && unit.CalChan() != ch && unit.DetectorGiven(ch, volts) &&
                !CalibrationMissing(ch) &&
-               (unit.ChanError(ch) & kReadingsStopped) == 0 && (!fresh || FreshReading(ch)) &&
+               !DetectorStopped(ch) && (!fresh || FreshReading(ch)) &&
                !DetectorsSilent();
     }
     if (!InputType::IsMeasured(type)) return false;

@@ -57,6 +57,8 @@ struct ChannelReadings {
         // A reading came since the last control tick, or since the readings were spent:
         // taken, it is the next tick's step.
         bool sinceTick = false;
+        // When the intake saw the last reading come (timer value; 0 none yet).
+        float time = 0.0f;
     } intake;
     // The last quartz or analog reading: its film's input type (-1 none) and timer value.
     // The detector's readings leave it alone: they are live by their own rule.

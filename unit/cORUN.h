@@ -523,6 +523,12 @@ private:
     void JudgeIdentified();
     // Giving channel ch the period command value would hide the judgement under way.
     bool PeriodJudged(int ch, int32_t value) const;
+    // The period field the readings report once the unit takes period command T ("B"), -1
+    // for none.
+    int32_t PeriodReported(const QString& T) const;
+    // How long an identified unit is given for its readings to tell whether it kept its
+    // periods: a few of the longest period that can tell.
+    int64_t JudgeSpanMs() const;
     // The unit restarted: nothing it acknowledged counts, it gets the program's state
     // again, and every output climbs from 0.
     void TakeRestart(bool climb);
@@ -781,6 +787,7 @@ private:
     // (the link runs on meanwhile), and always while the link is Judging.
     bool Suspect_ = false;
     int SuspectAnswers_ = -1;       // exchanges answered since the unit answered again, -1 none
+    int64_t JudgedSince_ = 0;       // when the unit identified itself again (line time)
     bool PowersHeldBack_ = false;
     BoundedArray<int32_t, 0, 7> PeriodSeen_;  // the period each channel keeps since it was given, -1 unknown
     static constexpr int32_t kSettleReadings = 5;

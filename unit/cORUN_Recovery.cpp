@@ -174,6 +174,9 @@ int cORUN::NoteAnswered(bool acknowledged) {
     // At the end the stop's resends are no silence of the unit's.
     if (!Suspect_ || Terminating()) return -1;
     if (++SuspectAnswers_ < OrunTiming::RestartJudgeAnswers) return -1;
+    // A channel with a long period reads once in that long: its readings are waited for
+    // before a unit that identified itself is taken to have lost its periods.
+    if (State_ == LinkState::Judging && now - JudgedSince_ < JudgeSpanMs()) return -1;
     // The poll came round often enough and no reading told: a silence alone is no
     // restart, but after an identification a unit that cannot show it kept its settings
     // is taken to have lost them, so no source steps from 0 to the power it had.
@@ -189,6 +192,7 @@ void cORUN::JudgeIdentified() {
     SetState(LinkState::Judging);
     Suspect_ = true;
     SuspectAnswers_ = 0;
+    JudgedSince_ = LineMs();
     PeriodSeen_.fill(-1);
     // Nothing the unit acknowledged before is known to be what it holds now.
     ForgetHeldPowers();
@@ -201,6 +205,15 @@ void cORUN::JudgeIdentified() {
         return;
     }
     SendReadChannels();
+}
+
+int64_t cORUN::JudgeSpanMs() const {
+    // The first reading after a period was taken may still be measured at the old one, and
+    // a reading waits for the poll's next question: three periods.
+    int64_t span = 0;
+    for (int ch = 0; ch <= 7; ++ch)
+        if (PeriodGiven_(ch) && PeriodTaken_(ch) >= 0 && ChanActive(ch)) span = std::max<int64_t>(span, 3 * ChanUpdate_(ch));
+    return span;
 }
 
 bool cORUN::PeriodJudged(int ch, int32_t value) const {
@@ -223,6 +236,16 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
         // every later one is held against it, so a restart that went unseen once still
         // shows at the next.
         if (owed || PeriodSettle_(ch) > 0) {
+            // While it settles the unit reports the period it had or the one given, taken
+            // unanswered or not. Nothing has been sent since the unit identified itself
+            // again: a reading that shows the period it acknowledged or the one still owed
+            // shows it kept them (a restarted unit reports its own); any other may be an
+            // older one and tells nothing.
+            if (Suspect_ && State_ == LinkState::Judging && PeriodGiven_(ch)) {
+                const int32_t newest = owed ? PeriodReported(Owed_.value(QStringLiteral("B%1").arg(ch + 1))) : -1;
+                if ((PeriodTaken_(ch) >= 0 && periods[ch] == PeriodTaken_(ch)) || (newest >= 0 && periods[ch] == newest))
+                    verdict = std::max(verdict, 0);
+            }
             if (!owed) --PeriodSettle_(ch);
             PeriodSeen_(ch) = -1;
         } else if (PeriodSeen_(ch) < 0) {

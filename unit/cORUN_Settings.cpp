@@ -101,18 +101,24 @@ void cORUN::NoteAcknowledged() {
         OwedTrack_.remove(what.toString());
     }
     // A channel's period taken: one more reading may have been measured at the old one.
-    // The readings report half the period in ms; the unit keeps the command's value times
-    // two (firmware before 2.00) or three.
     if (Command_.startsWith(QLatin1Char('B'))) {
-        const QStringList fields = Command_.mid(1).split(QLatin1Char(','));
-        bool chOk = false, valueOk = false;
-        const int ch = fields.value(0).toInt(&chOk) - 1;
-        const int value = fields.value(1).toInt(&valueOk);
+        bool chOk = false;
+        const int ch = Command_.mid(1).section(QLatin1Char(','), 0, 0).toInt(&chOk) - 1;
         if (chOk && PeriodSettle_.inRange(ch)) {
             PeriodSettle_(ch) = std::min(PeriodSettle_(ch), 1);
-            PeriodTaken_(ch) = valueOk && value > 0 ? (Version_ < 200 ? value : value * 3 / 2) : -1;
+            PeriodTaken_(ch) = PeriodReported(Command_);
         }
     }
+}
+
+int32_t cORUN::PeriodReported(const QString& T) const {
+    // The readings report half the period in ms; the unit keeps the command's value times
+    // two (firmware before 2.00) or three.
+    if (!T.startsWith(QLatin1Char('B'))) return -1;
+    bool ok = false;
+    const int value = T.mid(1).section(QLatin1Char(','), 1, 1).toInt(&ok);
+    if (!ok || value <= 0 || value > 100000) return -1;
+    return Version_ < 200 ? value : value * 3 / 2;
 }
 
 bool cORUN::Reconciled(const QString& T) {
