@@ -90,18 +90,23 @@ void LookAtUnit(int16_t ch) {
     NoteNew(r);
 }
 
-// The unit flags a detector without a reading for two seconds, whatever its period. One
-// that measures every two seconds (the longest period) or nearly, or whose one reading
-// a lost reply took, is as often flagged as it reads: only a detector silent for a few of
-// its own periods has stopped reading.
+// The unit flags a detector without a reading for two seconds, whatever its period and
+// whatever the link did meanwhile. One that measures every two seconds (the longest
+// period) or nearly is as often flagged as it reads, and one whose readings a stall of the
+// link held up is flagged for the link's silence: only a detector silent for a few of its
+// own periods while the link ran has stopped reading.
 bool DetectorStopped(int16_t ch) {
     const cORUN& unit = RunUnit();
+    const float now = Timer();
+    if (unit.State() != LinkState::Running) Replies.linkBack = now;
     if ((unit.ChanError(ch) & kReadingsStopped) == 0) return false;
     LookAtUnit(ch);
     const ChannelReadings& r = Channels(ch);
     if (r.intake.time == 0.0f) return true;
     const double live = std::max<double>(OrunTiming::MissingReadingSeconds, kLivePeriods * unit.ChanPeriod(ch));
-    return modUtil::TimeDiff(r.intake.time, Timer()) > live;
+    double silent = modUtil::TimeDiff(r.intake.time, now);
+    if (Replies.linkBack != 0.0f) silent = std::min<double>(silent, modUtil::TimeDiff(Replies.linkBack, now));
+    return silent > live;
 }
 
 // A reading came for the channel's layer since its loop's layer started or it restarted.
@@ -322,6 +327,7 @@ void NoteUnitReply(bool reading, bool noReading, double askAgeSeconds) {
     // drives anything, and the gap it leaves says nothing of the readings' pace.
     const bool stall =
         Replies.last != 0.0f && modUtil::TimeDiff(Replies.last, now) > OrunTiming::MissingReadingSeconds;
+    if (stall || RunUnit().State() != LinkState::Running) Replies.linkBack = now;
     if (stall) {
         SpendReadings();
         Replies.lastReading = now;
@@ -340,6 +346,7 @@ void NoteLinkLapse() {
     SpendReadings();
     Replies.noReadingSince = false;
     Replies.lastReading = Timer();
+    Replies.linkBack = Replies.lastReading;
 }
 
 std::vector<double> ReadingsTooSlow() {

@@ -84,6 +84,9 @@ struct ReadingReplies {
     float lastReading = 0.0f;
     bool noReadingSince = false;
     float noReadingAsked = 0.0f;
+    // When the link was last seen not running, lapsed or stalled (0 never): a detector's
+    // silence is counted from then at the earliest.
+    float linkBack = 0.0f;
 };
 
 }  // namespace modPhases

@@ -526,6 +526,9 @@ private:
     // The period field the readings report once the unit takes period command T ("B"), -1
     // for none.
     int32_t PeriodReported(const QString& T) const;
+    int32_t OwedPeriod(int ch) const;  // of the period channel ch still owes, -1 none
+    // Channel ch's readings can show the unit kept its period.
+    bool PeriodTells(int ch) const;
     // How long an identified unit is given for its readings to tell whether it kept its
     // periods: a few of the longest period that can tell.
     int64_t JudgeSpanMs() const;

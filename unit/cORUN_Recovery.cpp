@@ -173,6 +173,10 @@ int cORUN::NoteAnswered(bool acknowledged) {
     }
     // At the end the stop's resends are no silence of the unit's.
     if (!Suspect_ || Terminating()) return -1;
+    // Over a transport not yet judged (the identification asked again, its answer this
+    // one) the unit is judged afresh from its identification: a count run out now would
+    // end that judgement before it began.
+    if (State_ == LinkState::Opening || State_ == LinkState::Identifying || State_ == LinkState::Down) return -1;
     if (++SuspectAnswers_ < OrunTiming::RestartJudgeAnswers) return -1;
     // A channel with a long period reads once in that long: its readings are waited for
     // before a unit that identified itself is taken to have lost its periods.
@@ -198,7 +202,7 @@ void cORUN::JudgeIdentified() {
     ForgetHeldPowers();
     Acked_.clear();
     bool canTell = false;
-    for (int ch = 0; ch <= 7; ++ch) canTell = canTell || (PeriodGiven_(ch) && PeriodTaken_(ch) >= 0);
+    for (int ch = 0; ch <= 7; ++ch) canTell = canTell || PeriodTells(ch);
     if (!canTell) {
         // No period given that its readings could show: taken as a restart (see above).
         TakeRestart(true);
@@ -212,8 +216,16 @@ int64_t cORUN::JudgeSpanMs() const {
     // a reading waits for the poll's next question: three periods.
     int64_t span = 0;
     for (int ch = 0; ch <= 7; ++ch)
-        if (PeriodGiven_(ch) && PeriodTaken_(ch) >= 0 && ChanActive(ch)) span = std::max<int64_t>(span, 3 * ChanUpdate_(ch));
+        if (PeriodTells(ch) && ChanActive(ch)) span = std::max<int64_t>(span, 3 * ChanUpdate_(ch));
     return span;
+}
+
+int32_t cORUN::OwedPeriod(int ch) const { return PeriodReported(Owed_.value(QStringLiteral("B%1").arg(ch + 1))); }
+
+bool cORUN::PeriodTells(int ch) const {
+    // A period the unit acknowledged, or one it was sent and may have taken unanswered
+    // (a break lost the answer): a reading that shows it tells the unit kept it.
+    return PeriodGiven_(ch) && (PeriodTaken_(ch) >= 0 || OwedPeriod(ch) >= 0);
 }
 
 bool cORUN::PeriodJudged(int ch, int32_t value) const {
@@ -230,7 +242,8 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
         // A period the unit has not acknowledged yet may be taken at any reading (its
         // repeats go at a slow pace on a line that loses them): its channel tells nothing.
         const bool owed = Owed_.contains(QStringLiteral("B%1").arg(ch + 1));
-        canTell = canTell || (PeriodGiven_(ch) && ChanActive(ch) && !owed);
+        // While an identified unit is judged nothing is sent: one it owes can tell too.
+        canTell = canTell || (PeriodGiven_(ch) && ChanActive(ch) && (owed ? State_ == LinkState::Judging && PeriodTells(ch) : true));
         if (!read[ch]) continue;
         // The first reading after the period was taken is the one the unit now keeps;
         // every later one is held against it, so a restart that went unseen once still
@@ -242,7 +255,7 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
             // shows it kept them (a restarted unit reports its own); any other may be an
             // older one and tells nothing.
             if (Suspect_ && State_ == LinkState::Judging && PeriodGiven_(ch)) {
-                const int32_t newest = owed ? PeriodReported(Owed_.value(QStringLiteral("B%1").arg(ch + 1))) : -1;
+                const int32_t newest = owed ? OwedPeriod(ch) : -1;
                 if ((PeriodTaken_(ch) >= 0 && periods[ch] == PeriodTaken_(ch)) || (newest >= 0 && periods[ch] == newest))
                     verdict = std::max(verdict, 0);
             }

@@ -60,9 +60,19 @@ protected:
                 QMetaObject::invokeMethod(sim_.get(), [this, how] { BreakLink(how, 0); }, Qt::QueuedConnection);
             }
             if (judging_ && (c.startsWith(QLatin1Char('K')) || c.startsWith(QLatin1Char('W')))) {
+                if (climbFrom0_) {
+                    climbFrom0_ = false;
+                    climbSince_ = TickMs();
+                }
                 for (int o = 0; o <= 7; ++o) {
                     Trace& t = trace_[static_cast<size_t>(o)];
                     const double h = Held(o);
+                    // A unit that restarted behind a break is judged before any power
+                    // reaches it: from the first power command on, its outputs climb from 0
+                    // at the films' rate (a poll's step and a code of slack).
+                    if (climbSince_ >= 0 && TickMs() - climbSince_ <= 2000 && stepped_.isEmpty() &&
+                        h > kClimbRate * (TickMs() - climbSince_) / 1000.0 + kClimbRate * kTickMs / 1000.0 + kCodeStep)
+                        stepped_ = QStringLiteral("output %1 held %2 % %3 ms after the first power").arg(o + 1).arg(h).arg(TickMs() - climbSince_);
                     if (h > 0.0 && t.zeroMs >= 0 && pulse_.isEmpty())
                         pulse_ = QStringLiteral("output %1: %2 % at %3 ms, 0 at %4 ms, %5 % at %6 ms")
                                      .arg(o + 1)
@@ -111,6 +121,12 @@ protected:
     };
     std::array<Trace, 8> trace_{};
     QString pulse_;  // the first output that went to 0 and back, told
+    // The films' climb from 0 (%/s), and when the first power command after a restart
+    // behind a break reached the unit.
+    static constexpr double kClimbRate = 50.0;
+    bool climbFrom0_ = false;
+    int64_t climbSince_ = -1;
+    QString stepped_;  // an output that stepped up from 0 after it, told
     bool judging_ = false;
     int64_t refusedUntil_ = 0;
     std::optional<Fault> spoil_;
@@ -255,6 +271,7 @@ TEST_P(LineWalk, NoOutputDropsWhileTheUnitKeepsItsStateAndAStopAlwaysReachesIt) 
                 if (restartBehind) {
                     sim_->Model().PowerCycle();
                     Restarted();
+                    climbFrom0_ = true;
                 }
                 BreakLink(how, refusedMs);
             }
@@ -266,6 +283,7 @@ TEST_P(LineWalk, NoOutputDropsWhileTheUnitKeepsItsStateAndAStopAlwaysReachesIt) 
         SCOPED_TRACE(walk.join(QStringLiteral(", ")).toStdString());
         ASSERT_TRUE(pulse_.isEmpty()) << pulse_.toStdString() << " on a unit that kept its state";
         ASSERT_LE(restartsTaken_, restarts_) << "the station took a restart the unit never had";
+        ASSERT_TRUE(stepped_.isEmpty()) << stepped_.toStdString() << " after it restarted behind a break";
     }
     judging_ = false;
     spoil_.reset();
