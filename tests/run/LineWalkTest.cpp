@@ -69,9 +69,10 @@ protected:
                     const double h = Held(o);
                     // A unit that restarted behind a break is judged before any power
                     // reaches it: from the first power command on, its outputs climb from 0
-                    // at the films' rate (a poll's step and a code of slack).
+                    // at the films' rate (two polls' steps and a code of slack: the climb's
+                    // clock starts with the first power sent, which the line may lose).
                     if (climbSince_ >= 0 && TickMs() - climbSince_ <= 2000 && stepped_.isEmpty() &&
-                        h > kClimbRate * (TickMs() - climbSince_) / 1000.0 + kClimbRate * kTickMs / 1000.0 + kCodeStep)
+                        h > kClimbRate * (TickMs() - climbSince_ + 2 * kTickMs) / 1000.0 + kCodeStep)
                         stepped_ = QStringLiteral("output %1 held %2 % %3 ms after the first power").arg(o + 1).arg(h).arg(TickMs() - climbSince_);
                     if (h > 0.0 && t.zeroMs >= 0 && pulse_.isEmpty())
                         pulse_ = QStringLiteral("output %1: %2 % at %3 ms, 0 at %4 ms, %5 % at %6 ms")
@@ -316,6 +317,9 @@ TEST_P(LineWalk, NoOutputDropsWhileTheUnitKeepsItsStateAndAStopAlwaysReachesIt) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LineWalk, ::testing::Range(0, 6));
+// A walk that once ended the judgement of a unit restarted behind a break as it identified
+// itself again, and gave it its full power at once.
+INSTANTIATE_TEST_SUITE_P(Found, LineWalk, ::testing::Values(811));
 
 class LineStart : public ClockedStation {};
 
