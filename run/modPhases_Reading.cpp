@@ -93,12 +93,19 @@ void LookAtUnit(int16_t ch) {
 // The unit flags a detector without a reading for two seconds, whatever its period and
 // whatever the link did meanwhile. One that measures every two seconds (the longest
 // period) or nearly is as often flagged as it reads, and one whose readings a stall of the
-// link held up is flagged for the link's silence: only a detector silent for a few of its
-// own periods while the link ran has stopped reading.
+// link held up (answers lost, a recovery) is flagged for the link's silence: only a
+// detector silent for a few of its own periods while the link ran has stopped reading.
+void WatchLink(float now) {
+    const cORUN& unit = RunUnit();
+    const uint32_t stalls = unit.ReadingGaps().Stalls();
+    if (unit.State() != LinkState::Running || stalls != Replies.stalls) Replies.linkBack = now;
+    Replies.stalls = stalls;
+}
+
 bool DetectorStopped(int16_t ch) {
     const cORUN& unit = RunUnit();
     const float now = Timer();
-    if (unit.State() != LinkState::Running) Replies.linkBack = now;
+    WatchLink(now);
     if ((unit.ChanError(ch) & kReadingsStopped) == 0) return false;
     LookAtUnit(ch);
     const ChannelReadings& r = Channels(ch);
@@ -327,7 +334,8 @@ void NoteUnitReply(bool reading, bool noReading, double askAgeSeconds) {
     // drives anything, and the gap it leaves says nothing of the readings' pace.
     const bool stall =
         Replies.last != 0.0f && modUtil::TimeDiff(Replies.last, now) > OrunTiming::MissingReadingSeconds;
-    if (stall || RunUnit().State() != LinkState::Running) Replies.linkBack = now;
+    WatchLink(now);
+    if (stall) Replies.linkBack = now;
     if (stall) {
         SpendReadings();
         Replies.lastReading = now;

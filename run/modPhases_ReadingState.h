@@ -85,8 +85,9 @@ struct ReadingReplies {
     bool noReadingSince = false;
     float noReadingAsked = 0.0f;
     // When the link was last seen not running, lapsed or stalled (0 never): a detector's
-    // silence is counted from then at the earliest.
+    // silence is counted from then at the earliest. The link's count of stalls then.
     float linkBack = 0.0f;
+    uint32_t stalls = 0;
 };
 
 }  // namespace modPhases
