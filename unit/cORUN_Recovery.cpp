@@ -262,9 +262,10 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
             if (!owed) --PeriodSettle_(ch);
             PeriodSeen_(ch) = -1;
         } else if (PeriodSeen_(ch) < 0) {
-            // Nothing seen of it yet since it was taken: after a silence the reading is
-            // held against the period the unit acknowledged.
-            if (Suspect_ && PeriodGiven_(ch) && PeriodTaken_(ch) >= 0)
+            // Nothing seen of it yet since it was taken: the reading is held against the
+            // period the unit acknowledged, silence or not (a supply dip may come before
+            // any silence shows it, and must not become what the unit is taken to keep).
+            if (PeriodGiven_(ch) && PeriodTaken_(ch) >= 0)
                 verdict = std::max(verdict, periods[ch] != PeriodTaken_(ch) ? 1 : 0);
             PeriodSeen_(ch) = periods[ch];
         } else if (PeriodGiven_(ch)) {
