@@ -84,9 +84,36 @@ void LookAtUnit(int16_t ch) {
     const uint32_t count = RunUnit().ReadingsTaken(ch);
     if (count == r.intake.seen) return;
     r.intake.seen = count;
+    r.intake.time = Timer();
     r.intake.waiting = true;
     r.intake.sinceTick = true;
     NoteNew(r);
+}
+
+// The unit flags a detector without a reading for two seconds, whatever its period and
+// whatever the link did meanwhile. One that measures every two seconds (the longest
+// period) or nearly is as often flagged as it reads, and one whose readings a stall of the
+// link held up (answers lost, a recovery) is flagged for the link's silence: only a
+// detector silent for a few of its own periods while the link ran has stopped reading.
+void WatchLink(float now) {
+    const cORUN& unit = RunUnit();
+    const uint32_t stalls = unit.ReadingGaps().Stalls();
+    if (!unit.Runs() || stalls != Replies.stalls) Replies.linkBack = now;
+    Replies.stalls = stalls;
+}
+
+bool DetectorStopped(int16_t ch) {
+    const cORUN& unit = RunUnit();
+    const float now = Timer();
+    WatchLink(now);
+    if ((unit.ChanError(ch) & kReadingsStopped) == 0) return false;
+    LookAtUnit(ch);
+    const ChannelReadings& r = Channels(ch);
+    if (r.intake.time == 0.0f) return true;
+    const double live = std::max<double>(OrunTiming::MissingReadingSeconds, kLivePeriods * unit.ChanPeriod(ch));
+    double silent = modUtil::TimeDiff(r.intake.time, now);
+    if (Replies.linkBack != 0.0f) silent = std::min<double>(silent, modUtil::TimeDiff(Replies.linkBack, now));
+    return silent > live;
 }
 
 // A reading came for the channel's layer since its loop's layer started or it restarted.
@@ -247,7 +274,7 @@ bool InputReads(int16_t ch, bool fresh) {
         // Nor does one without a calibration that makes its reading depend on it.
         return volts > 0 && unit.ChanActive(ch) && unit.CalChan() != ch && unit.DetectorGiven(ch, volts) &&
                !CalibrationMissing(ch) &&
-               (unit.ChanError(ch) & kReadingsStopped) == 0 && (!fresh || FreshReading(ch)) &&
+               !DetectorStopped(ch) && (!fresh || FreshReading(ch)) &&
                !DetectorsSilent();
     }
     if (!InputType::IsMeasured(type)) return false;
@@ -307,6 +334,8 @@ void NoteUnitReply(bool reading, bool noReading, double askAgeSeconds) {
     // drives anything, and the gap it leaves says nothing of the readings' pace.
     const bool stall =
         Replies.last != 0.0f && modUtil::TimeDiff(Replies.last, now) > OrunTiming::MissingReadingSeconds;
+    WatchLink(now);
+    if (stall) Replies.linkBack = now;
     if (stall) {
         SpendReadings();
         Replies.lastReading = now;
@@ -325,6 +354,7 @@ void NoteLinkLapse() {
     SpendReadings();
     Replies.noReadingSince = false;
     Replies.lastReading = Timer();
+    Replies.linkBack = Replies.lastReading;
 }
 
 std::vector<double> ReadingsTooSlow() {

@@ -57,6 +57,8 @@ struct ChannelReadings {
         // A reading came since the last control tick, or since the readings were spent:
         // taken, it is the next tick's step.
         bool sinceTick = false;
+        // When the intake saw the last reading come (timer value; 0 none yet).
+        float time = 0.0f;
     } intake;
     // The last quartz or analog reading: its film's input type (-1 none) and timer value.
     // The detector's readings leave it alone: they are live by their own rule.
@@ -82,6 +84,10 @@ struct ReadingReplies {
     float lastReading = 0.0f;
     bool noReadingSince = false;
     float noReadingAsked = 0.0f;
+    // When the link was last seen not running, lapsed or stalled (0 never): a detector's
+    // silence is counted from then at the earliest. The link's count of stalls then.
+    float linkBack = 0.0f;
+    uint32_t stalls = 0;
 };
 
 }  // namespace modPhases

@@ -19,6 +19,7 @@ void ReadingPace::Reset() {
     count_ = 0;
     last_ = -1;
     skipNext_ = true;
+    ++stalls_;
 }
 
 double ReadingPace::Steady() const {

@@ -25,10 +25,16 @@ public:
     void Reading(int64_t ms);
     // The unit left exchanges unanswered since the last reading reply: the gap up to the
     // next one is not the readings' pace.
-    void Stalled() { last_ = -1; }
+    void Stalled() {
+        last_ = -1;
+        ++stalls_;
+    }
     // The link recovered: every gap is forgotten and the one after the next reading is
     // not kept.
     void Reset();
+
+    // Stalls and recoveries so far: readings may have been lost with the answers.
+    uint32_t Stalls() const { return stalls_; }
 
     // The unit's steady gap (s): the median of the gaps kept, 0 before one was.
     double Steady() const;
@@ -42,4 +48,5 @@ private:
     int count_ = 0;
     int64_t last_ = -1;      // the last reading reply, -1 none to measure from
     bool skipNext_ = false;  // the next gap follows a recovery
+    uint32_t stalls_ = 0;
 };

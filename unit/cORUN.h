@@ -531,6 +531,12 @@ private:
     // for none.
     int32_t PeriodField(const QString& T) const;
     void GiveWantedPeriods();
+    int32_t OwedPeriod(int ch) const;  // of the period channel ch still owes, -1 none
+    // Channel ch's readings can show the unit kept its period.
+    bool PeriodTells(int ch) const;
+    // How long an identified unit is given for its readings to tell whether it kept its
+    // periods: a few of the longest period that can tell.
+    int64_t JudgeSpanMs() const;
     // The unit restarted: nothing it acknowledged counts, it gets the program's state
     // again, and every output climbs from 0.
     void TakeRestart(bool climb);
@@ -788,6 +794,7 @@ private:
     // Exchanges answered since the unit answered again while a verdict is due (VerdictDue),
     // -1 none yet.
     int SuspectAnswers_ = -1;
+    int64_t JudgedSince_ = 0;       // when the unit identified itself again (line time)
     BoundedArray<int32_t, 0, 7> PeriodSeen_;  // the period each channel keeps since it was given, -1 unknown
     static constexpr int32_t kSettleReadings = 5;
     BoundedArray<int32_t, 0, 7> PeriodSettle_;  // readings still to settle after a "B"

@@ -298,7 +298,11 @@ void cORUN::FrameCut() {
     // short: that send owes no reply any more (one that did would be taken for the answer
     // to a later command), and the unit is there. The exchange is asked again at its pace.
     if (Enabled_) Tally_.Frame(QString(), false);
-    if (Enabled_ && CommStatus_ == 1 && Exchange_.Open()) Exchange_.AnsweredUnread();
+    if (Enabled_ && CommStatus_ == 1 && Exchange_.Open()) {
+        Exchange_.AnsweredUnread();
+        // The readings it carried are lost with it: the line's silence, not a detector's.
+        if (Exchange_.Command() == QLatin1String("G")) Readings_.Stalled();
+    }
 }
 
 void cORUN::BadFrame() {
@@ -332,6 +336,9 @@ void cORUN::WrongAnswer() {
     // more answer, which would come as a wrong one in the next exchange, and so on), and
     // given up once its asks are spent. At the end the stop's own resends ask.
     if (CommStatus_ != 1 || !Exchange_.Open() || Terminating()) return;
+    // A reading request the unit took hands its readings over in that answer: they are lost
+    // with it, the line's silence, not a detector's.
+    if (Exchange_.Command() == QLatin1String("G")) Readings_.Stalled();
     if (const QString what = SetsWhat(Exchange_.Command()).toString(); !what.isEmpty() && OwedTrack_.contains(what))
         OwedTrack_[what].wrong = true;
     if (RetriesSpent()) GiveUp(OrunExchange::Outcome::Lost);

@@ -165,9 +165,14 @@ int cORUN::NoteAnswered(bool acknowledged) {
         NoteAcknowledged();
         if (Command_ == Requeued_) Requeued_.clear();
     }
-    // At the end the stop's resends are no silence of the unit's.
+    // Only a state that waits for a verdict counts answers towards one (at the end the
+    // stop's resends are no silence of the unit's; over a transport not yet judged the
+    // identification starts a judgement afresh).
     if (!VerdictDue(State_)) return -1;
     if (++SuspectAnswers_ < OrunTiming::RestartJudgeAnswers) return -1;
+    // A channel with a long period reads once in that long: its readings are waited for
+    // before a unit that identified itself is taken to have lost its periods.
+    if (State_ == LinkState::Judging && now - JudgedSince_ < JudgeSpanMs()) return -1;
     // The poll came round often enough and no reading told: a silence alone is no
     // restart, but after an identification a unit that cannot show it kept its settings
     // is taken to have lost them, so no source steps from 0 to the power it had.
@@ -182,12 +187,13 @@ void cORUN::JudgeIdentified() {
     // link is Judging.
     SetState(LinkState::Judging);
     SuspectAnswers_ = 0;
+    JudgedSince_ = LineMs();
     PeriodSeen_.fill(-1);
     // Nothing the unit acknowledged before is known to be what it holds now.
     ForgetHeldPowers();
     Acked_.clear();
     bool canTell = false;
-    for (int ch = 0; ch <= 7; ++ch) canTell = canTell || (PeriodGiven_(ch) && PeriodTaken_(ch) >= 0);
+    for (int ch = 0; ch <= 7; ++ch) canTell = canTell || PeriodTells(ch);
     if (!canTell) {
         // No period given that its readings could show: taken as a restart (see above).
         TakeRestart(true);
@@ -207,6 +213,23 @@ void cORUN::GiveWantedPeriods() {
     }
 }
 
+int64_t cORUN::JudgeSpanMs() const {
+    // The first reading after a period was taken may still be measured at the old one, and
+    // a reading waits for the poll's next question: three periods.
+    int64_t span = 0;
+    for (int ch = 0; ch <= 7; ++ch)
+        if (PeriodTells(ch) && ChanActive(ch)) span = std::max<int64_t>(span, 3 * ChanUpdate_(ch));
+    return span;
+}
+
+int32_t cORUN::OwedPeriod(int ch) const { return PeriodField(Owed_.value(QStringLiteral("B%1").arg(ch + 1))); }
+
+bool cORUN::PeriodTells(int ch) const {
+    // A period the unit acknowledged, or one it was sent and may have taken unanswered
+    // (a break lost the answer): a reading that shows it tells the unit kept it.
+    return PeriodGiven_(ch) && (PeriodTaken_(ch) >= 0 || OwedPeriod(ch) >= 0);
+}
+
 void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
     int verdict = -1;  // -1 none, 0 kept, 1 lost
     bool canTell = false;  // a channel was given its period and reads
@@ -215,17 +238,19 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
         // repeats go at a slow pace on a line that loses them): while the link runs its
         // channel tells nothing. While a verdict is due the unit holds either that period or
         // the one it acknowledged before (or, while it settles, the one before that), unless
-        // it restarted: a reading of none of them tells.
-        const auto owedB = Owed_.constFind(QStringLiteral("B%1").arg(ch + 1));
-        const bool owed = owedB != Owed_.cend();
-        const int32_t owedField = owed ? PeriodField(*owedB) : -1;
-        const bool eitherTells = owed && VerdictDue(State_) && PeriodTaken_(ch) >= 0 && owedField >= 0;
+        // it restarted: a reading of one of them shows it kept its periods, and one of none
+        // of them that it restarted (with none acknowledged before, another period may be
+        // the unit's own from before any was given, and tells nothing).
+        const int32_t owedField = OwedPeriod(ch);
+        const bool owed = Owed_.contains(QStringLiteral("B%1").arg(ch + 1));
+        const bool eitherTells = owed && VerdictDue(State_) && owedField >= 0;
         canTell = canTell || (PeriodGiven_(ch) && ChanActive(ch) && (!owed || eitherTells));
         if (!read[ch]) continue;
         if (eitherTells) {
             const int32_t p = periods[ch];
             const bool known = p == PeriodTaken_(ch) || p == owedField || (PeriodSettle_(ch) > 0 && p == PeriodBefore_(ch));
-            verdict = std::max(verdict, known ? 0 : 1);
+            if (known) verdict = std::max(verdict, 0);
+            else if (PeriodTaken_(ch) >= 0) verdict = 1;
             PeriodSeen_(ch) = -1;
             continue;
         }
@@ -233,12 +258,19 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
         // every later one is held against it, so a restart that went unseen once still
         // shows at the next.
         if (owed || PeriodSettle_(ch) > 0) {
+            // While it settles the unit reports the period it had or the one given. Nothing
+            // has been sent since the unit identified itself again: a reading that shows the
+            // period it acknowledged shows it kept it (a restarted unit reports its own); any
+            // other may be an older one and tells nothing.
+            if (State_ == LinkState::Judging && PeriodGiven_(ch) && PeriodTaken_(ch) >= 0 && periods[ch] == PeriodTaken_(ch))
+                verdict = std::max(verdict, 0);
             if (!owed) --PeriodSettle_(ch);
             PeriodSeen_(ch) = -1;
         } else if (PeriodSeen_(ch) < 0) {
-            // Nothing seen of it yet since it was taken: after a silence the reading is
-            // held against the period the unit acknowledged.
-            if (VerdictDue(State_) && PeriodGiven_(ch) && PeriodTaken_(ch) >= 0)
+            // Nothing seen of it yet since it was taken: the reading is held against the
+            // period the unit acknowledged, silence or not (a supply dip may come before
+            // any silence shows it, and must not become what the unit is taken to keep).
+            if (PeriodGiven_(ch) && PeriodTaken_(ch) >= 0)
                 verdict = std::max(verdict, periods[ch] != PeriodTaken_(ch) ? 1 : 0);
             PeriodSeen_(ch) = periods[ch];
         } else if (PeriodGiven_(ch)) {

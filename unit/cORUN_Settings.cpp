@@ -101,8 +101,6 @@ void cORUN::NoteAcknowledged() {
         OwedTrack_.remove(what.toString());
     }
     // A channel's period taken: one more reading may have been measured at the old one.
-    // The readings report half the period in ms; the unit keeps the command's value times
-    // two (firmware before 2.00) or three.
     if (Command_.startsWith(QLatin1Char('B'))) {
         bool chOk = false;
         const int ch = Command_.mid(1).section(QLatin1Char(','), 0, 0).toInt(&chOk) - 1;
@@ -115,9 +113,12 @@ void cORUN::NoteAcknowledged() {
 }
 
 int32_t cORUN::PeriodField(const QString& T) const {
+    // The readings report half the period in ms; the unit keeps the command's value times
+    // two (firmware before 2.00) or three.
+    if (!T.startsWith(QLatin1Char('B'))) return -1;
     bool ok = false;
     const int value = T.mid(1).section(QLatin1Char(','), 1, 1).toInt(&ok);
-    if (!ok || value <= 0) return -1;
+    if (!ok || value <= 0 || value > 100000) return -1;
     return Version_ < 200 ? value : value * 3 / 2;
 }
 

@@ -149,6 +149,111 @@ TEST_F(LayerStartBreak, NoOutputGoesToZeroAndBackWhileTheLinkRecoversOnASpoiledL
     }
 }
 
+// A break in a deposit that lasts: the unit's answer to a new period lost in the break,
+// another channel measuring at a long period, the unit restarted behind the break or not,
+// the line dead again while the unit is judged. The station takes a restart exactly when
+// the unit had one (cORUN::UnitRestarted); a unit that kept its state has no output go to
+// 0 and back, and one that restarted gets no power above the climb from 0.
+TEST_F(LayerStartBreak, TheStationTakesARestartExactlyWhenTheUnitHadOne) {
+    const struct Case {
+        Break how;
+        int refusedMs;
+        int period0;      // channel 1's measurement period (ms)
+        bool periodLost;  // channel 2 given a new period whose answer the break loses
+        bool restarted;   // the unit restarted behind the break
+        int deadMs;       // the line dead this long 1 s after the new connection (0: not)
+        Fault spoil;
+        uint32_t seed;
+    } cases[] = {
+        {Break::Reset, 0, 550, true, false, 0, Fault::Cut, 1},
+        {Break::Dropped, 0, 2000, true, false, 0, Fault::Duplicated, 2},
+        {Break::Closed, 0, 2000, false, false, 0, Fault::Late, 3},
+        {Break::Refused, 1700, 550, true, false, 0, Fault::Cut, 4},
+        {Break::Refused, 3000, 550, true, true, 0, Fault::WrongLetter, 5},
+        {Break::Dropped, 0, 2000, false, true, 0, Fault::Lost, 6},
+        {Break::Refused, 2000, 1500, true, true, 6000, Fault::Garbled, 7},
+        {Break::Closed, 0, 2000, true, true, 6000, Fault::Duplicated, 8},
+    };
+    for (const Case& c : cases) {
+        const QString name = QStringLiteral("%1 %2 ms, channel 1 at %3 ms%4%5%6, then %7 10 %, seed %8")
+                                 .arg(QLatin1String(BreakName(c.how)))
+                                 .arg(c.refusedMs)
+                                 .arg(c.period0)
+                                 .arg(c.periodLost ? ", a period's answer lost" : "")
+                                 .arg(c.restarted ? ", a restart behind it" : "")
+                                 .arg(c.deadMs > 0 ? QStringLiteral(", dead %1 ms while judged").arg(c.deadMs) : QString())
+                                 .arg(QLatin1String(UnitSim::FaultName(c.spoil)))
+                                 .arg(c.seed);
+        SCOPED_TRACE(name.toStdString());
+        MakeStation();
+        ASSERT_FALSE(HasFatalFailure());
+        form->cmdFunc(0)->click();
+        ASSERT_TRUE(TicksUntil([] { return gApp->Phase() == PhaseCode::Deposit; }, 200));
+        gORUN->setChanUpdate(0, c.period0);
+        // The break comes as soon as the unit took it: its readings may not show it yet.
+        ASSERT_TRUE(TicksUntil([&] { return UnitDiffers().isEmpty(); }, 3000 / kTickMs));
+
+        std::vector<Held2> record;
+        int taken = 0;
+        bool broken = false;
+        int64_t brokeAt = -1;
+        const auto breakLink = [&] {
+            broken = true;
+            brokeAt = TickMs();
+            if (c.restarted) sim_->Model().PowerCycle();
+            switch (c.how) {
+            case Break::Dropped: sim_->DropConnections(); break;
+            case Break::Closed: sim_->CloseConnections(false); break;
+            case Break::Reset: sim_->CloseConnections(true); break;
+            case Break::Refused:
+                sim_->setRefusing(true);
+                scheduled_.push_back(Clock::Schedule(TickMs() + c.refusedMs, [this] { sim_->setRefusing(false); }));
+                break;
+            }
+        };
+        const auto heard = QObject::connect(sim_.get(), &UnitSim::CommandReceived, [&](const QString& command) {
+            // Right after the unit took the period, before its answer is read.
+            if (c.periodLost && !broken && command.startsWith(QLatin1String("B2,"))) {
+                broken = true;
+                QMetaObject::invokeMethod(sim_.get(), breakLink, Qt::QueuedConnection);
+            }
+            if (command.startsWith(QLatin1Char('K')) || command.startsWith(QLatin1Char('W')))
+                record.push_back({TickMs(), {Held(0), Held(1)}, gApp->ChanPhase(1)});
+        });
+        const auto restarts = QObject::connect(gORUN, &cORUN::UnitRestarted, [&] { ++taken; });
+        const auto opened = QObject::connect(sim_.get(), &UnitSim::LinkOpened, [&] {
+            sim_->setFaultShare(c.spoil, 0.10, c.seed);
+            if (c.deadMs > 0) scheduled_.push_back(Clock::Schedule(TickMs() + 1000, [this, &c] { sim_->DeadFor(c.deadMs); }));
+        });
+        if (c.periodLost) gORUN->setChanUpdate(1, 550);
+        else breakLink();
+        const int accepted = sim_->Accepted();
+        EXPECT_TRUE(Ticks(25000 / kTickMs));
+        QObject::disconnect(heard);
+        QObject::disconnect(restarts);
+        QObject::disconnect(opened);
+
+        ASSERT_GE(brokeAt, 0) << "the link never broke";
+        EXPECT_GT(sim_->Accepted(), accepted) << "the station never connected again";
+        EXPECT_EQ(taken, c.restarted ? 1 : 0) << "restarts the station took";
+        std::vector<Held2> after;
+        for (const Held2& h : record)
+            if (h.ms >= brokeAt) after.push_back(h);
+        if (!c.restarted) {
+            const QString dropped = ZeroAndBack(record);
+            EXPECT_TRUE(dropped.isEmpty()) << dropped.toStdString() << " (the link broke at " << brokeAt << " ms)";
+        } else if (!after.empty()) {
+            // From the first power command after the break on, at most the climb from 0
+            // at the films' 50 %/s (two polls' steps of slack).
+            for (const Held2& h : after)
+                for (int o = 0; o <= 1; ++o)
+                    EXPECT_LE(h.power[o], 50.0 * (h.ms - after.front().ms + 2 * kTickMs) / 1000.0 + kCodeStep)
+                        << "output " << o + 1 << " at " << h.ms << " ms";
+        }
+        EndStation();
+    }
+}
+
 }  // namespace
 
 namespace {
