@@ -19,6 +19,20 @@
 #include <memory>
 #include <vector>
 
+// How the tables and walks break the transport to the unit.
+enum class Break { Dropped, Closed, Reset, Refused, kCount };
+
+inline const char* BreakName(Break how) {
+    switch (how) {
+    case Break::Dropped: return "dropped";
+    case Break::Closed: return "closed";
+    case Break::Reset: return "reset";
+    case Break::Refused: return "refused";
+    case Break::kCount: break;
+    }
+    return "?";
+}
+
 class ClockedStation : public MainWindowTest {
 protected:
     static constexpr int kTickMs = 90;
@@ -170,6 +184,21 @@ protected:
         for (int n : filters)
             if (unit.filters[n] != gORUN->Filter(n)) differs << QStringLiteral("filter %1").arg(n);
         return differs;
+    }
+
+    // The unit's side drops or closes the connection (in order or by a reset), or its
+    // endpoint refuses connections for refusedMs.
+    void BreakTransport(Break how, int refusedMs) {
+        switch (how) {
+        case Break::Dropped: sim_->DropConnections(); break;
+        case Break::Closed: sim_->CloseConnections(false); break;
+        case Break::Reset: sim_->CloseConnections(true); break;
+        case Break::Refused:
+            sim_->setRefusing(true);
+            scheduled_.push_back(Clock::Schedule(TickMs() + refusedMs, [this] { sim_->setRefusing(false); }));
+            break;
+        case Break::kCount: break;
+        }
     }
 
     std::unique_ptr<UnitSim> sim_;

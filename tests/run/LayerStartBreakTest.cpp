@@ -21,18 +21,7 @@ namespace {
 
 using Fault = UnitSim::ReplyFault;
 
-enum class Break { Dropped, Closed, Reset, Refused };
 enum class Moment { LayerStart, ShutterDelay };
-
-const char* BreakName(Break how) {
-    switch (how) {
-    case Break::Dropped: return "dropped";
-    case Break::Closed: return "closed";
-    case Break::Reset: return "reset";
-    case Break::Refused: return "refused";
-    }
-    return "?";
-}
 
 class LayerStartBreak : public ClockedStation {
 protected:
@@ -117,15 +106,7 @@ TEST_F(LayerStartBreak, NoOutputGoesToZeroAndBackWhileTheLinkRecoversOnASpoiledL
         const int16_t moment = c.at == Moment::LayerStart ? PhaseCode::Ramp1 : PhaseCode::ShutterDelay;
         ASSERT_TRUE(TicksUntil([&] { return gApp->Phase() == moment; }, 200)) << "never reached " << modPhases::PhaseName(moment).toStdString();
         const int64_t brokeAt = TickMs();
-        switch (c.how) {
-        case Break::Dropped: sim_->DropConnections(); break;
-        case Break::Closed: sim_->CloseConnections(false); break;
-        case Break::Reset: sim_->CloseConnections(true); break;
-        case Break::Refused:
-            sim_->setRefusing(true);
-            scheduled_.push_back(Clock::Schedule(TickMs() + c.refusedMs, [this] { sim_->setRefusing(false); }));
-            break;
-        }
+        BreakTransport(c.how, c.refusedMs);
         const int accepted = sim_->Accepted();
         // The run goes on through its shutter delay into the deposit, or stops with its
         // reason; either way the unit is judged up to there.
@@ -201,15 +182,7 @@ TEST_F(LayerStartBreak, TheStationTakesARestartExactlyWhenTheUnitHadOne) {
             broken = true;
             brokeAt = TickMs();
             if (c.restarted) sim_->Model().PowerCycle();
-            switch (c.how) {
-            case Break::Dropped: sim_->DropConnections(); break;
-            case Break::Closed: sim_->CloseConnections(false); break;
-            case Break::Reset: sim_->CloseConnections(true); break;
-            case Break::Refused:
-                sim_->setRefusing(true);
-                scheduled_.push_back(Clock::Schedule(TickMs() + c.refusedMs, [this] { sim_->setRefusing(false); }));
-                break;
-            }
+            BreakTransport(c.how, c.refusedMs);
         };
         const auto heard = QObject::connect(sim_.get(), &UnitSim::CommandReceived, [&](const QString& command) {
             // Right after the unit took the period, before its answer is read.

@@ -28,19 +28,6 @@ constexpr int kStopProcessInput = 1;  // input 1 of the station's map: "Stop Pro
 constexpr int kStoppedRelay = 1 << 0;  // relay 0: "Process Stopped"
 using Fault = UnitSim::ReplyFault;
 
-enum class Break { Dropped, Closed, Reset, Refused, kCount };
-
-const char* BreakName(Break how) {
-    switch (how) {
-    case Break::Dropped: return "dropped";
-    case Break::Closed: return "closed";
-    case Break::Reset: return "reset";
-    case Break::Refused: return "refused";
-    case Break::kCount: break;
-    }
-    return "?";
-}
-
 class LineWalk : public ClockedStation, public ::testing::WithParamInterface<int> {
 protected:
     bool StopActed() const {
@@ -103,17 +90,9 @@ protected:
         trace_.fill({});
     }
     void BreakLink(Break how, int refusedMs) {
-        switch (how) {
-        case Break::Dropped: sim_->DropConnections(); break;
-        case Break::Closed: sim_->CloseConnections(false); break;
-        case Break::Reset: sim_->CloseConnections(true); break;
-        case Break::Refused:
-            sim_->setRefusing(true);
-            refusedUntil_ = std::max(refusedUntil_, TickMs() + std::max(500, refusedMs));
-            scheduled_.push_back(Clock::Schedule(TickMs() + std::max(500, refusedMs), [this] { sim_->setRefusing(false); }));
-            break;
-        case Break::kCount: break;
-        }
+        refusedMs = std::max(500, refusedMs);
+        if (how == Break::Refused) refusedUntil_ = std::max(refusedUntil_, TickMs() + refusedMs);
+        BreakTransport(how, refusedMs);
     }
 
     struct Trace {
