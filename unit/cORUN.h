@@ -12,6 +12,7 @@
 #include "unit/FrameCollector.h"
 #include "unit/LineTally.h"
 #include "unit/LinkState.h"
+#include "unit/PeriodsSent.h"
 #include "unit/OrunExchange.h"
 #include "unit/ReadingPace.h"
 
@@ -804,6 +805,7 @@ private:
     // ... and the one it acknowledged before that, which the readings may still report
     // while the channel settles (PeriodSettle_).
     BoundedArray<int32_t, 0, 7> PeriodBefore_;
+    BoundedArray<PeriodsSent, 0, 7> PeriodsSent_;  // ... and those sent since, unanswered
     BoundedArray<double, 0, 7> Requested_;   // the power set (%), before the climb's cap
     BoundedArray<double, 0, 7> ClimbRate_;
     // When the outputs' climb from 0 began: kNoClimb none, kClimbPending a restart whose

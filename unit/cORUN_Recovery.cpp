@@ -236,21 +236,21 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
     for (int ch = 0; ch <= 7; ++ch) {
         // A period the unit has not acknowledged yet may be taken at any reading (its
         // repeats go at a slow pace on a line that loses them): while the link runs its
-        // channel tells nothing. While a verdict is due the unit holds either that period or
-        // the one it acknowledged before (or, while it settles, the one before that), unless
-        // it restarted: a reading of one of them shows it kept its periods, and one of none
-        // of them that it restarted (with none acknowledged before, another period may be
-        // the unit's own from before any was given, and tells nothing).
-        const int32_t owedField = OwedPeriod(ch);
+        // channel tells nothing. While a verdict is due the unit holds the one it
+        // acknowledged, one sent since (or, while it settles, the one before), unless it
+        // restarted: a reading of one of them shows it kept its periods, and one of none of
+        // them that it restarted (with none acknowledged before, or more sent than are
+        // kept, another period tells nothing).
+        const PeriodsSent& sent = PeriodsSent_(ch);
         const bool owed = Owed_.contains(QStringLiteral("B%1").arg(ch + 1));
-        const bool eitherTells = owed && VerdictDue(State_) && owedField >= 0;
+        const bool eitherTells = (owed || sent.Any()) && VerdictDue(State_);
         canTell = canTell || (PeriodGiven_(ch) && ChanActive(ch) && (!owed || eitherTells));
         if (!read[ch]) continue;
         if (eitherTells) {
             const int32_t p = periods[ch];
-            const bool known = p == PeriodTaken_(ch) || p == owedField || (PeriodSettle_(ch) > 0 && p == PeriodBefore_(ch));
+            const bool known = p == PeriodTaken_(ch) || sent.Has(p) || (PeriodSettle_(ch) > 0 && p == PeriodBefore_(ch));
             if (known) verdict = std::max(verdict, 0);
-            else if (PeriodTaken_(ch) >= 0) verdict = 1;
+            else if (PeriodTaken_(ch) >= 0 && !sent.Overflowed()) verdict = 1;
             PeriodSeen_(ch) = -1;
             continue;
         }
@@ -310,6 +310,7 @@ void cORUN::TakeRestart(bool climb) {
     PeriodGiven_.fill(false);
     PeriodTaken_.fill(-1);
     PeriodBefore_.fill(-1);
+    for (int ch = 0; ch <= 7; ++ch) PeriodsSent_(ch).Clear();
     ForgetHeldPowers();
     Acked_.clear();
     // The settings given again lengthen the gap between readings they go out in.

@@ -81,6 +81,11 @@ bool cORUN::RepeatsAcknowledged(const QString& T) const {
 }
 
 void cORUN::NoteSettingSent(const QString& T) {
+    if (T.startsWith(QLatin1Char('B'))) {
+        bool chOk = false;
+        const int ch = T.mid(1).section(QLatin1Char(','), 0, 0).toInt(&chOk) - 1;
+        if (chOk && PeriodsSent_.inRange(ch)) PeriodsSent_(ch).Add(PeriodField(T));
+    }
     // Until its reply comes the unit holds either value: what it acknowledged before is no
     // longer known to be what it holds, and a command giving that value again must go.
     const QStringView what = SetsWhat(T);
@@ -107,6 +112,7 @@ void cORUN::NoteAcknowledged() {
         if (chOk && PeriodSettle_.inRange(ch)) {
             PeriodSettle_(ch) = std::min(PeriodSettle_(ch), 1);
             PeriodBefore_(ch) = PeriodTaken_(ch);
+            PeriodsSent_(ch).Clear();
             PeriodTaken_(ch) = PeriodField(Command_);
         }
     }
