@@ -532,6 +532,8 @@ private:
     // for none.
     int32_t PeriodField(const QString& T) const;
     void GiveWantedPeriods();
+    // The command that gives channel ch the period of ms.
+    QString PeriodCommand(int ch, int32_t ms) const;
     int32_t OwedPeriod(int ch) const;  // of the period channel ch still owes, -1 none
     // Channel ch's readings can show the unit kept its period.
     bool PeriodTells(int ch) const;

@@ -31,17 +31,18 @@ void cORUN::SendReadDigitalInputs() { setCommand(QStringLiteral("M")); }
 void cORUN::SendCheckReading() { setCommand(QStringLiteral("F")); }
 void cORUN::SendGetReading() { setCommand(QStringLiteral("G")); }
 
+QString cORUN::PeriodCommand(int ch, int32_t ms) const {
+    QString t = QLatin1Char('B') + Num(ch + 1) + QLatin1Char(',');
+    if (Version_ < 200) return t + Num(ms / 2);
+    return t + Num(ms / 3) + (GasCalEnabled_ ? QStringLiteral(",1") : QStringLiteral(",0"));
+}
+
 void cORUN::setChanUpdate(int ch, int32_t ms) {
     if (ms < 100 || ms > 2000) return;
     ChanUpdate_(ch) = ms;
     if (!ChanActive(ch) || Version_ == 0) return;
     if (PeriodsWait()) return;
-    QString t = QLatin1Char('B') + Num(ch + 1) + QLatin1Char(',');
-    if (Version_ < 200) {
-        t += Num(ms / 2);
-    } else {
-        t += Num(ms / 3) + (GasCalEnabled_ ? QStringLiteral(",1") : QStringLiteral(",0"));
-    }
+    const QString t = PeriodCommand(ch, ms);
     // Until the unit has taken it, and for the one reading after that, the readings may
     // still report the old period (a few readings at most, should its answer not come).
     PeriodSettle_(ch) = kSettleReadings;

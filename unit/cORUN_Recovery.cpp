@@ -206,10 +206,13 @@ bool cORUN::PeriodsWait() const { return State_ == LinkState::Judging || State_ 
 
 void cORUN::GiveWantedPeriods() {
     for (int ch = 0; ch <= 7; ++ch) {
-        // One the unit has not acknowledged yet goes again as owed.
-        if (!ChanActive(ch) || Owed_.contains(QStringLiteral("B%1").arg(ch + 1))) continue;
-        const int32_t value = Version_ < 200 ? ChanUpdate_(ch) / 2 : ChanUpdate_(ch) / 3;
-        if (PeriodTaken_(ch) != PeriodField(QStringLiteral("B%1,%2").arg(ch + 1).arg(value))) setChanUpdate(ch, ChanUpdate_(ch));
+        if (!ChanActive(ch)) continue;
+        // Held when the period owed is the one wanted, or with none owed when the unit
+        // acknowledged it and was sent no other since.
+        const QString wanted = PeriodCommand(ch, ChanUpdate_(ch));
+        const auto owed = Owed_.constFind(QStringLiteral("B%1").arg(ch + 1));
+        const bool held = owed != Owed_.cend() ? *owed == wanted : PeriodTaken_(ch) == PeriodField(wanted) && !PeriodsSent_(ch).Any();
+        if (!held) setChanUpdate(ch, ChanUpdate_(ch));
     }
 }
 
