@@ -566,6 +566,9 @@ private:
     void NoteOwedSent(const QString& T, bool retry);
     // The exchange of the owed setting T ended unacknowledged (wrong: answered under another
     // letter): after OwedFastTries of them the operator is told, once.
+    // An answer came for owed value T that may be an older value's: it stays owed, but that
+    // send is no quick try left unanswered.
+    void NoteOwedAnswered(const QString& T);
     void NoteOwedUnanswered(const QString& T);
     // The setting's value given again while it goes at the slow pace: it stays owed and
     // goes when due.

@@ -278,7 +278,9 @@ void cORUN::FrameReceived() {
     const QPointer<cORUN> self(this);
     if (verdict == OrunExchange::Verdict::Unsure) {
         // The unit answered, but the answer may be an older value's: the setting stays owed
-        // and goes again behind what waits, until an answer can only be its value's.
+        // and goes again behind what waits, until an answer can only be its value's. It
+        // was answered all the same: that send is no quick try left unanswered.
+        NoteOwedAnswered(Command_);
         const int judged = NoteAnswered(false);
         Answered_ = true;
         Reconcile();

@@ -172,6 +172,12 @@ void cORUN::NoteOwedSent(const QString& T, bool retry) {
     track.wrong = false;
 }
 
+void cORUN::NoteOwedAnswered(const QString& T) {
+    if (!OwedValue(T)) return;
+    const auto track = OwedTrack_.find(SetsWhat(T).toString());
+    if (track != OwedTrack_.end() && track->tries > 0) --track->tries;
+}
+
 void cORUN::NoteOwedUnanswered(const QString& T) {
     if (!OwedValue(T)) return;
     const QString what = SetsWhat(T).toString();

@@ -780,8 +780,9 @@ TEST_P(RunSafetyWalk, TheUnitHoldsWhatTheWindowShowsThroughEveryStep) {
     EXPECT_EQ(clean, count);
     // Walks beyond the fixed set that once broke, kept with the last entry: 13583 gave the
     // port back while a silence was judged and lost the identification's answer, which was
-    // then never asked again.
-    constexpr int kKept[] = {13583};
+    // then never asked again; 20792 lost replies to detector volts of several channels, whose
+    // answers under one letter then named a setting the unit had taken as unanswered.
+    constexpr int kKept[] = {13583, 20792};
     if (GetParam() == kEntries - 1 && qEnvironmentVariableIsEmpty("ORUN_WALK_SEEDS"))
         for (const int seed : kKept) EXPECT_TRUE(RunWalk(seed, steps, stepsDone)) << "kept walk " << seed;
 }
