@@ -23,18 +23,9 @@
 void frmMain::ORUNEvent_UnitRestarted() {
     if (!gApp || !gORUN) return;
     cApp& app = RunApp();
-    cORUN& unit = RunUnit();
-    for (int o = 0; o <= 7; ++o) unit.setClimbRate(o, OrunTiming::DefaultClimbRate);
+    // Each output climbs from 0 at its film's rate (the link's one rise limit).
     for (int16_t ch = 0; ch <= 7; ++ch) {
-        const int16_t film = app.ChanFilm(ch);
-        const int16_t out = app.ChanOutput(ch);
-        if (film < 1 || out < 0) continue;
-        const FilmRec& f = gFilm(film);
-        // The loop's own limit on how fast it moves the source; without one, the first
-        // warm-up ramp's pace.
-        double rate = f.SLEW_RATE;
-        if (!(rate > 0.0) && f.RAMP1_TIME > 0 && f.Ramp1_Power > 0.0) rate = f.Ramp1_Power / f.RAMP1_TIME;
-        unit.setClimbRate(out, rate);
+        if (app.ChanFilm(ch) < 1 || app.ChanOutput(ch) < 0) continue;
         // A loop starts afresh from 0 on the readings that come now: its source is not
         // raised by the climb alone, without a reading.
         if (modPhases::UnderRateControl(ch)) {

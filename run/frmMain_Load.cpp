@@ -99,6 +99,7 @@ void frmMain::Form_Load() {
         connect(&RunUnit(), &cORUN::UnitRestarted, this, &frmMain::ORUNEvent_UnitRestarted, Qt::UniqueConnection);
         connect(&RunUnit(), &cORUN::SettingUnanswered, this, &frmMain::ORUNEvent_SettingUnanswered, Qt::UniqueConnection);
         connect(&RunUnit(), &cORUN::LinkTooPoor, this, &frmMain::ORUNEvent_LinkTooPoor, Qt::UniqueConnection);
+        RunUnit().setRiseRates(&modPhases::OutputRiseRate);
 
         cmdDataLog->setText(LogMode ? QStringLiteral("ON") : QStringLiteral("OFF"));
         SetBackColor(cmdDataLog, LogMode ? kGreen : vbButtonFace);

@@ -92,6 +92,10 @@ void LoopRunsOn(int16_t ch);
 // loop has run on a reading in this layer; 0 when it never has (a hold never keeps a power
 // reached without a reading, nor one of another layer).
 double HoldPower(int16_t ch);
+// How fast output o may rise at the unit (% per second): the fastest rise its film asks for
+// (its slew rate, its warm-up ramps), the slowest of the films it serves; 0 where no film
+// serves it or the film asks for none (the link then limits only a restart's climb).
+double OutputRiseRate(int o);
 // Whether channel ch's output follows its rate loop now: DEPOSIT, QCM CAL., MAN RAMP and
 // CONSTANT, and SHTR DLY for a film with a shutter delay.
 bool UnderRateControl(int16_t ch);

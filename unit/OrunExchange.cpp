@@ -110,6 +110,14 @@ OrunExchange::Verdict OrunExchange::Judge(QStringView reply, uint64_t arrivalSeq
         Owed*& slot = open_ && o.command == command_ ? same : other;
         if (!slot) slot = &o;
     }
+    // A debt of the letter that lost its slot may be what came: the answer is none of the
+    // open exchange's to take.
+    if (!other && !kind.isNull() && Unkept(kind) > 0) {
+        --Unkept(kind);
+        if (answers) return Verdict::Unsure;
+        ++staleDropped_;
+        return Verdict::Stale;
+    }
     if (answers && !other) {
         if (same) --same->count;
         return Verdict::Answers;
@@ -160,6 +168,7 @@ void OrunExchange::End(Outcome outcome, int64_t now, bool counts) {
 
 void OrunExchange::ForgetOwed() {
     for (Owed& o : owed_) o.count = 0;
+    std::fill(std::begin(unkept_), std::end(unkept_), 0);
     silentSends_ = 0;
     lostInRow_ = 0;
 }
@@ -204,8 +213,13 @@ void OrunExchange::Owe(int count, int64_t now) {
         if (!slot && o.count <= 0) slot = &o;
     }
     if (!slot) {
-        // Every slot holds a debt: the one due to lapse first gives way.
-        slot = std::min_element(std::begin(owed_), std::end(owed_), [](const Owed& a, const Owed& b) { return a.until < b.until; });
+        // Every slot holds a debt. One that lapses with time (a question's) gives way first;
+        // one of a setting's letter, which never lapses, is kept as a count of its letter.
+        slot = std::min_element(std::begin(owed_), std::end(owed_), [](const Owed& a, const Owed& b) {
+            const bool al = LetterOnly(a.kind), bl = LetterOnly(b.kind);
+            return al != bl ? !al : a.until < b.until;
+        });
+        if (LetterOnly(slot->kind)) Unkept(slot->kind) = std::min(Unkept(slot->kind) + slot->count, kMostUnkept);
         slot->count = 0;
     }
     if (slot->count <= 0) {

@@ -135,6 +135,13 @@ private:
     };
     static constexpr int kOwedSlots = 8;
     Owed owed_[kOwedSlots];
+    // Debts of a letter that no slot could keep, by letter: never dropped, but what they were
+    // for is no longer known, so an answer of that letter may be theirs and acknowledges
+    // nothing until they are paid.
+    static constexpr int kLetters = 128;
+    static constexpr int kMostUnkept = 1000;
+    int unkept_[kLetters] = {};
+    int& Unkept(QChar kind) { return unkept_[kind.unicode() < kLetters ? kind.unicode() : 0]; }
 
     bool open_ = false;
     bool written_ = false;

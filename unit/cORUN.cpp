@@ -27,13 +27,21 @@ cORUN::cORUN(QObject* parent) : QObject(parent) {
         AskTimer_->setEnabled(false);
         if (CommStatus_ == 1) CheckOverdue();
     });
-    PeriodSeen_.fill(-1);
     PeriodSettle_.fill(0);
     PeriodGiven_.fill(false);
     PeriodTaken_.fill(-1);
     PeriodBefore_.fill(-1);
     Requested_.fill(0.0);
-    ClimbRate_.fill(OrunTiming::DefaultClimbRate);
+    RestartClimb_.fill(false);
+    FirstRound_.fill(UINT64_MAX);
+    // Started only while something waits for its share with nothing on the wire.
+    DueTimer_ = new ccrpTimer(this);
+    DueTimer_->setObjectName(QStringLiteral("LinkDueTimer"));
+    DueTimer_->setInterval(250);
+    connect(DueTimer_, &ccrpTimer::Timer, this, [this] {
+        DueTimer_->setEnabled(false);
+        Pump();
+    });
 
     ChanErrorWord_.fill(1);
     ChanUpdate_.fill(10);
@@ -47,6 +55,7 @@ cORUN::cORUN(QObject* parent) : QObject(parent) {
     PowerCode_.fill(OutputCode::ZeroVolts);
     HeldCode_.fill(OutputCode::ZeroVolts);
     HeldKnown_.fill(false);
+    SentCode_.fill(OutputCode::ZeroVolts);
     MayHold_.fill(0.0);
     QuestionAskedAt_.fill(-1);
     KeepLastStop(true);

@@ -7,22 +7,22 @@
 // from 0 here and from 1 in the unit's command texts. The firmware version is kept
 // times 100 (411 for 4.11).
 #include "app/Globals.h"
-#include "app/Ring.h"
 #include "platform/BoundedArray.h"
 #include "unit/FrameCollector.h"
 #include "unit/LineTally.h"
+#include "unit/LinkImage.h"
 #include "unit/LinkState.h"
+#include "unit/RiseLimit.h"
 #include "unit/PeriodsSent.h"
 #include "unit/OrunExchange.h"
 #include "unit/ReadingPace.h"
 
 #include <QObject>
-#include <QHash>
-#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 // The reading states of the link (cORUN::RdgType): readings feed the channels' flux, or
 // they measure one point of a channel's two-point calibration.
@@ -185,9 +185,9 @@ public:
     QString Command() const { return Command_; }
     QString Response() const { return Response_; }
 
-    // ---- Queue and shutdown ----
-    // The oldest waiting command, left in the queue; False when it is empty text.
-    bool Front(QString& varData) const;
+    // ---- What waits, and shutdown ----
+    // The command that would go on the wire next, left waiting; False when none would.
+    bool Front(QString& varData);
     // Shutdown: sets every output's power to 0, every sensor's emission off and the hand
     // control to no output, and sends them at once, ahead of what waits and past a reply still awaited. The value is
     // ignored. From then on the link is terminating: every power set is held at 0, so
@@ -251,9 +251,14 @@ public:
     bool TooPoor() const { return TooPoor_; }
     // A lost reply is followed by the judgement whether the unit restarted, from its
     // readings; after a silence that could hide a restart, powers are held back meanwhile.
-    // After a restart each output climbs from 0 at most at its rate (% per second): the
-    // power set is capped by the climb until the climb passes it.
-    void setClimbRate(int o, double percentPerSecond);
+    // Every output rises at the unit no faster than its rate (% per second) from the
+    // lowest power the unit may hold, whatever set the power (the run's loop, a hand-set
+    // power, a restart's climb from 0, the powers given again after a break); a fall is
+    // never held back. The rates come from rateOf(output) (the film each output serves);
+    // an output without one (0) is limited only after a restart, when it climbs from 0 at
+    // OrunTiming::DefaultClimbRate until it has reached its power.
+    void setRiseRates(std::function<double(int)> rateOf) { RiseRateOf_ = std::move(rateOf); }
+    // The limit holds output o below the power set now.
     bool Climbing(int o) const;
 
     // ---- Unit data model and commands ----
@@ -430,51 +435,69 @@ signals:
     void HeldPowersChange();
 
 private:
-    // ---- send path and queue ----
-    void setCommand(QString T);  // the private send operation
+    // ---- the one schedule (cORUN_Chooser.cpp) ----
+    // What a command put on the wire was chosen from in the image.
+    struct WireSource {
+        int key = -1;        // a setting (LinkImage), -1 none
+        int ask = -1;        // a question of the poll, -1 none
+        bool once = false;   // one of the rest
+        bool first = false;  // a stop's zeros or relay word, ahead of the line
+        bool repeat = false; // a setting the unit already left unacknowledged
+    };
+    struct Choice {
+        QString text;
+        WireSource from;
+    };
+    // Everything the program asks of the unit comes here: the identification, a question,
+    // a value of a setting, or anything else. It goes into the image, and the wire takes the
+    // next command when it is free.
+    void setCommand(QString T);
+    // The program gives T as the newest value of its setting.
+    void GiveSetting(int key, const QString& T);
+    // The one function that picks the next command, from the image, for the wire as it now
+    // stands: the identification, then (once per round of the poll's questions) a stop's
+    // zeros and relay word, then what waits in line order, each kind only in a state that
+    // lets it reach the unit; a setting the unit already left unacknowledged takes at most
+    // OrunTiming::OwedPerRound turns per round and, past its quick tries, one every
+    // OrunTiming::OwedSlowMs. At the end only the stop goes. Empty when nothing may go now.
+    Choice Choose();
+    // The command a re-ask of the open exchange sends: its own text, or the newest value
+    // of its setting (the powers formed anew); empty when what it set is no longer owed.
+    QString AskAgainText(bool garbled = false);
+    // Whenever the wire is free the chosen command goes on it.
+    void Pump();
+    // The setting's command as it goes now (the powers formed at their limit).
+    QString SettingText(int key);
+    // The setting's kind for the link's state table.
+    SendKind KindOfKey(int key);
+    // The setting waits as a stop's (its zeros or the relay word of a stop): first.
+    bool StopFirst(int key) const;
+    bool Owes(int key) const;
+    // Anything waits that may go now or later (the exit waits for it).
+    bool AnythingWaiting() const;
     // The command goes on the wire: a new exchange, or the open one again (retry).
     void PutOnWire(const QString& T, bool retry);
     // The open exchange goes out again (a garbled, cut or overdue reply): T is the text it
     // is asked with.
     void Retry(const QString& T);
-    // The open exchange ends without its answer; what a lost one was to give the unit is
-    // asked again behind what waits (a setting until the unit acknowledges it, any other
-    // command once), and the next command goes.
+    // The open exchange ends without its answer; what a lost one was to give the unit waits
+    // again (a setting until the unit acknowledges it, a power until it holds the power set,
+    // the identification until it is answered, anything else once), and the next command
+    // goes.
     void GiveUp(OrunExchange::Outcome outcome);
+    // The exchange on the wire ended as outcome (acknowledged: its answer can only be its
+    // own): its source in the image learns it.
+    void Settle(OrunExchange::Outcome outcome);
     // False when no transport took the frame.
     bool WriteFrame(const QString& T);
-    void QueuePut(const QString& T);
-    bool QueueTake(QString& T);
-    // The next waiting command goes on the wire (it was given when it was queued); false
-    // when none waits.
-    bool SendWaiting();
-    // The schedule's choice of the next waiting command: in queue order, except for the
-    // repeats of owed settings (OwedRepeat): once OrunTiming::OwedPerRound of them went since
-    // the last question of the poll, or while the last one's time on the wire is being made
-    // up (three times as long: repeats hold at most a quarter of the wire), they wait, and
-    // the first waiting command that is no repeat goes; with only repeats waiting, nothing
-    // goes until the poll's next question. At the end nothing waits for its share.
-    bool TakeNext(QString& T);
-    void QueueEmpty();
-    int QueueWaiting() const;
-    // ---- the queue at the unit's pace (cORUN_Pace.cpp) ----
+    // ---- the questions' pace (cORUN_Pace.cpp) ----
     // The question a command text is (kSensors, kInputs, kCheckReading), or -1.
     static int PollQuestion(const QString& T);
     // The poll's own requests, which only read the unit (the questions and the reading
     // request): none goes once the program ends.
     static bool ReadsOnly(const QString& T);
-    // The command waits in the queue.
-    bool Waits(const QString& T) const;
-    // The reading request waits or is on the wire.
-    bool ReadingAsked() const;
-    // The questions' asks are forgotten (those dropped from the queue, and with keepOnWire
-    // false the one on the wire too).
+    // The questions' asks are forgotten (with keepOnWire false the one on the wire too).
     void ForgetQuestions(bool keepOnWire);
-    // A command asked while another is on the wire: True when it needs no queueing (a
-    // question or reading request that waits already or is on the wire, a command that
-    // sets what the last waiting one of its kind sets, alike); a question that goes into
-    // the queue has its ask noted.
-    bool AskedAlready(const QString& T);
     // The reply to the command on the wire came: the waits of the poll's questions decide
     // the link's pace.
     void NotePace();
@@ -505,8 +528,6 @@ private:
     // The unit was judged to have kept what it held (or restarted and was given it
     // again): powers and settings go on.
     void EnterRunning();
-    // The unit has not acknowledged the power the program holds on some output.
-    bool PowersOwed() const;
     void StartAskTimer(int64_t ms);
     // Every end of an exchange comes here: the exchange object takes its outcome, and the
     // loss rule looks again.
@@ -515,26 +536,20 @@ private:
     // being judged, or its link lapsed and it has not identified itself again. Powers
     // asked meanwhile wait.
     bool PowersHeld() const { return !LinkAllows(State_, SendKind::Power); }
-    // A power the unit has not acknowledged goes to it again, and a restart's climb goes
-    // on, while nothing else sends the powers.
-    void FollowPowers();
-    // A reading reply: a channel whose measurement period changed without being given
+    // A reading reply: a channel whose measurement period is none the unit could hold
     // tells a unit that lost its settings.
     void JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]);
     void EndSuspect(bool restarted);
     // The unit identified itself again after a lapse of the link: judged as above.
     void JudgeIdentified();
     // While the unit is judged its readings are held against the periods it was given: a
-    // period given then would hide a restart (or repeat what it holds), so the program's
-    // wish is kept and given once the unit is judged to have kept its state.
+    // period given then would hide a restart (or repeat what it holds), so it waits.
     bool PeriodsWait() const;
     // The period field the readings report once the unit took period command T ("B"), -1
     // for none.
     int32_t PeriodField(const QString& T) const;
-    void GiveWantedPeriods();
     // The command that gives channel ch the period of ms.
     QString PeriodCommand(int ch, int32_t ms) const;
-    int32_t OwedPeriod(int ch) const;  // of the period channel ch still owes, -1 none
     // Channel ch's readings can show the unit kept its period.
     bool PeriodTells(int ch) const;
     // How long an identified unit is given for its readings to tell whether it kept its
@@ -543,60 +558,29 @@ private:
     // The unit restarted: nothing it acknowledged counts, it gets the program's state
     // again, and every output climbs from 0.
     void TakeRestart(bool climb);
-    double ClimbCap(int o) const;
-    // The power codes as the program's powers and the climb give them.
-    void ApplyPowers();
-    // What the unit acknowledged, per value a command sets (SetsWhat).
-    bool RepeatsAcknowledged(const QString& T) const;
-    void NoteAcknowledged();
+    // ---- the powers at the wire (cORUN_Powers.cpp) ----
+    // The rate (% per second) output o rises at on the wire.
+    double RiseRate(int o) const;
+    // The code output o is sent now: the power set, risen to no faster than its rate.
+    int32_t CodeNow(int o, int64_t now);
+    // The powers the unit has not acknowledged as the program holds them (slot 0 "K", 1 "W").
+    bool PowersOwed(int slot) const;
+    // ---- settings (cORUN_Settings.cpp) ----
     // A command that sets the unit went on the wire.
     void NoteSettingSent(const QString& T);
-    // The settings the program holds beside what the unit acknowledged: T is given (it is
-    // owed until its own answer comes), and each owed one that is neither on the wire nor
-    // waiting is queued again, at the end of every exchange, however often it was lost.
-    static QStringView SetsWhat(const QString& T);
-    static bool Reconciled(const QString& T);
-    void NoteSettingGiven(const QString& T);
-    void Reconcile();
-    // T is the value owed of its setting (what the program gave and the unit has not
-    // acknowledged), and has gone on the wire for it before: a repeat of it.
-    bool OwedRepeat(const QString& T) const;
-    bool OwedValue(const QString& T) const;
-    // An exchange of the setting T went on the wire (retry: asked again within it).
-    void NoteOwedSent(const QString& T, bool retry);
-    // The exchange of the owed setting T ended unacknowledged (wrong: answered under another
-    // letter): after OwedFastTries of them the operator is told, once.
-    // An answer came for owed value T that may be an older value's: it stays owed, but that
-    // send is no quick try left unanswered.
-    void NoteOwedAnswered(const QString& T);
-    void NoteOwedUnanswered(const QString& T);
-    // The setting's value given again while it goes at the slow pace: it stays owed and
-    // goes when due.
-    bool OwedLater(const QString& T) const;
+    // The good reply to Command_ acknowledged it.
+    void NoteAcknowledged();
+    // The exchange of a setting ended unacknowledged: after OwedFastTries of them the
+    // operator is told, once, and it goes at the slow pace.
+    void NoteUnacknowledged(int key);
     // The open exchange has been asked for as often as its kind is.
     bool RetriesSpent() const;
     // A reply under the letter of no command in flight or owed: the unit answered, wrongly.
     void WrongAnswer();
     // The loss rule, on the line's account.
     void CheckLoss();
+    // What the operator's window calls the setting T sets.
     static QString SettingName(const QString& T);
-    // Which of the two power commands ("K" 0, "W" 1) T is, or -1.
-    static int ZeroSlot(const QString& T) { return T.startsWith(QLatin1Char('K')) ? 0 : T.startsWith(QLatin1Char('W')) ? 1 : -1; }
-    // The last power command of T's letter that went on the wire set every output it
-    // carries to 0 %.
-    bool ZerosSent(const QString& T) const { const int z = ZeroSlot(T); return z >= 0 && ZerosSent_[z]; }
-    // A stop's zero powers wait for nothing: they go ahead of everything waiting (as the
-    // exit's stop does), then what else sets the unit, then what only reads it, each in
-    // its own order; a question on the wire is given up for them (the poll asks it again,
-    // and its reply, should it still come, answers nothing in flight). On a slow unit, or
-    // one whose replies come late or cut, the stop is not left behind a round of questions
-    // or a setting asked for again.
-    void ZeroPowersFirst();
-    // The last waiting command that sets what T sets, or null.
-    QString* LastWaitingOfKind(const QString& T);
-    // T goes on the wire ahead of what waits: the waiting values of the setting it gives
-    // are older and go no more.
-    void DropWaitingOfKind(const QString& T);
     // After an identification: the present relay word, powers, emission set points and
     // hand-control output go to the unit again (the channels' periods and PMT volts follow
     // the channel reply).
@@ -608,9 +592,9 @@ private:
     // The unit's last stop (platform/LastStop) is given the stop's frames (with the relay
     // word the shutdown would leave) and the link's descriptor as they now stand.
     void KeepLastStop(bool frames);
-    // The stop goes to the head of the queue (powers, the relay word when asked for,
-    // emission), replacing what waits of the same kinds; a command whose reply is awaited
-    // is given up and the stop's first command written at once.
+    // The stop is what the image holds (powers 0, the relay word when asked for, emission
+    // off, the hand control taken back); a command whose reply is awaited is given up and
+    // the stop goes at once.
     void PutStopFirst(bool relays);
     // True, and the attempt noted, when a TCP connection may be attempted now: the last
     // one began at least ReconnectPaceMs ago.
@@ -639,7 +623,7 @@ private:
     void HoldSocket(Winsock* socket);
     void Socket_Closed();
     void LinkLost();
-    bool Idle() const { return CommStatus_ != 1 && QueueWaiting() == 0; }
+    bool Idle() const { return CommStatus_ != 1 && !AnythingWaiting(); }
     void DoResponse(QString R);
     // The reply timer ran out. On a slow unit (or at start-up, before the unit's pace is
     // known, the identification) one exchange is asked for over longer than the reply
@@ -681,6 +665,8 @@ private:
     // The unit answered the power command on the wire ("K" outputs 1..6, "W" 7 and 8).
     void TakeHeldPowers(const QString& R);
     bool PowerOnItsWay(int o) const;
+    // The code the command on the wire carries for output o; false when it carries none.
+    bool CodeOnWire(int o, int32_t& code) const;
     // A power command that sets every output it carries to 0 % (no IsPower): it can
     // raise nothing, on a unit that restarted at 0 V or on one that kept its powers, so
     // nothing holds it back.
@@ -753,15 +739,8 @@ private:
     uint64_t ArrivalSeq_ = 0;  // SendSeq_ when the bytes being taken arrived
     bool InChunk_ = false;     // ... taken from one read of the transport
     uint64_t FrameSeq_ = 0;    // ArrivalSeq_ when the frame being collected began
-    bool retrying_ = false;    // the open exchange goes out again
     int ExchangesLost_ = 0;
     int64_t AnswerAgeMs_ = 0;  // the answered exchange's first send to its answer
-    bool ZerosSent_[2] = {false, false};  // by ZeroSlot
-    bool ZeroAgain_ = false;  // the exchange on the wire sends zeros: asked for once
-    QString Requeued_;         // the last lost command (no setting) asked again behind what waits
-    bool fromQueue_ = false;   // the command setCommand takes next comes from the queue
-    int64_t LastPowerSend_ = 0;
-    bool PowersGiven_ = false; // the program gave the unit its powers since the link last lapsed
     ReadingPace Readings_;
     bool LostSinceAnswer_ = false;   // an exchange was lost since the last one answered
     LinkState State_ = LinkState::Running;
@@ -781,8 +760,17 @@ private:
     uint8_t txFrame_[OrunFrame::kMaxText + OrunFrame::kOverhead] = {};
     char rxChunk_[512] = {};
 
-    // queue: ring slots 0..99
-    Ring<QString> Queue_{0, 100};
+    // the image and its schedule
+    LinkImage Image_;
+    WireSource OnWire_;          // what the exchange on the wire was chosen from
+    bool Pumping_ = false;       // a command is being put on the wire
+    QString OnceAgain_;          // the last lost command of the rest, waiting once more
+    uint64_t Round_ = 0;         // rounds of the poll's questions put on the wire
+    uint64_t StopPlace_ = 0;     // the place in line when the exit's stop was given
+    BoundedArray<uint64_t, 0, LinkImage::kSettings - 1> FirstRound_;  // the round a stop's item last went first
+    ccrpTimer* DueTimer_ = nullptr;  // wakes the schedule when a repeat held back falls due
+    int64_t PowerSentAt_[2] = {0, 0};   // when "K" and "W" last went on the wire (line time)
+    int64_t AnswerSentAt_ = 0;          // the last send of the exchange answered last
     // The poll's questions by kind, and the tick of each one's ask still unanswered
     // (waiting or on the wire), -1 none.
     static constexpr int kSensors = 0;
@@ -801,7 +789,6 @@ private:
     // -1 none yet.
     int SuspectAnswers_ = -1;
     int64_t JudgedSince_ = 0;       // when the unit identified itself again (line time)
-    BoundedArray<int32_t, 0, 7> PeriodSeen_;  // the period each channel keeps since it was given, -1 unknown
     static constexpr int32_t kSettleReadings = 5;
     BoundedArray<int32_t, 0, 7> PeriodSettle_;  // readings still to settle after a "B"
     BoundedArray<bool, 0, 7> PeriodGiven_;      // the channel was given its period
@@ -811,30 +798,14 @@ private:
     // while the channel settles (PeriodSettle_).
     BoundedArray<int32_t, 0, 7> PeriodBefore_;
     BoundedArray<PeriodsSent, 0, 7> PeriodsSent_;  // ... and those sent since, unanswered
-    BoundedArray<double, 0, 7> Requested_;   // the power set (%), before the climb's cap
-    BoundedArray<double, 0, 7> ClimbRate_;
-    // When the outputs' climb from 0 began: kNoClimb none, kClimbPending a restart whose
-    // first power has not gone yet (the climb's clock starts with it).
-    static constexpr int64_t kNoClimb = -1;
-    static constexpr int64_t kClimbPending = -2;
-    int64_t ClimbStart_ = kNoClimb;
-    int64_t ClimbHeldAt_ = -1;  // when powers were last held back by the state, -1 not held
-    QHash<QString, QString> Acked_;
-    // What the program gave of each setting (SetsWhat) that the unit has not acknowledged
-    // since: kept across lapses and restarts, sent until it is answered. Sorted, so the
-    // owed settings go in one order every time.
-    QMap<QString, QString> Owed_;
-    // Per owed setting: exchanges of its value so far, when a repeat is due at the slow pace,
-    // whether the operator was told, whether its last answer came under another letter.
-    struct OwedTrack {
-        int tries = 0;
-        int64_t due = 0;
-        bool named = false;
-        bool wrong = false;
-    };
-    QHash<QString, OwedTrack> OwedTrack_;
+    BoundedArray<double, 0, 7> Requested_;   // the power set (%)
+    // Where powers meet the wire, per output, and the rate each rises at.
+    BoundedArray<RiseLimit, 0, 7> Rise_;
+    std::function<double(int)> RiseRateOf_;
+    // After a restart an output without a rate of its own climbs at the default one until
+    // it has reached its power.
+    BoundedArray<bool, 0, 7> RestartClimb_;
     int OwedThisRound_ = 0;  // repeats of owed settings since the last question of the poll
-    bool OwedOnWire_ = false;      // the exchange on the wire is such a repeat
     int64_t OwedQuietUntil_ = 0;   // no repeat goes before, while anything else waits
     LineTally Tally_;
     int ExchangesUnanswered_ = 0;
@@ -887,6 +858,7 @@ private:
     PerChannel<int32_t> PowerCode_;
     PerChannel<int32_t> HeldCode_;  // the codes of the last power command the unit answered
     PerChannel<bool> HeldKnown_;    // ... since the link last lapsed
+    PerChannel<int32_t> SentCode_;  // the code last put on the wire
     // The highest power (%, DrivenPercent) the unit may hold: the acknowledged one, or one
     // sent since whose reply has not come.
     PerChannel<double> MayHold_;

@@ -3,6 +3,7 @@
 #include "unit/cORUN.h"
 
 #include "app/VBConv.h"
+#include "platform/ccrpTimer.h"
 #include "unit/ExitRule.h"
 
 #include <algorithm>
@@ -16,11 +17,16 @@ QString Num(int32_t v) { return vb::CStr(static_cast<int>(v)); }
 void cORUN::SendString(const QString& sText) { setCommand(sText); }
 
 void cORUN::SendGetVersion() {
-    QueueEmpty();
+    // What waited to be read or done is asked anew once the unit identified itself; what the
+    // program holds of the unit stays, owed until acknowledged.
+    Image_.UnaskAll();
+    Image_.ClearOnce();
+    ForgetQuestions(true);
     setEnabled(true);
     // The identification starts the exchange afresh: it does not wait behind a command
     // sent before the link was opened again (into a dropped connection, on the port given
     // up), whose reply will never come.
+    if (CommStatus_ == 1) EndExchange(OrunExchange::Outcome::Abandoned);
     CommStatus_ = 0;
     setCommand(QStringLiteral("@"));
 }
@@ -41,13 +47,9 @@ void cORUN::setChanUpdate(int ch, int32_t ms) {
     if (ms < 100 || ms > 2000) return;
     ChanUpdate_(ch) = ms;
     if (!ChanActive(ch) || Version_ == 0) return;
-    if (PeriodsWait()) return;
-    const QString t = PeriodCommand(ch, ms);
-    // Until the unit has taken it, and for the one reading after that, the readings may
-    // still report the old period (a few readings at most, should its answer not come).
-    PeriodSettle_(ch) = kSettleReadings;
-    PeriodGiven_(ch) = true;
-    setCommand(t);
+    // While the unit is judged the period waits (the schedule holds it back): its readings
+    // are held against the periods it may hold.
+    setCommand(PeriodCommand(ch, ms));
 }
 
 void cORUN::setPMTVolts(int ch, int32_t volts) {
@@ -185,13 +187,13 @@ void cORUN::setPower(int o, double percent) {
     if (p < 0.0) p = 0.0;
     if (p > MaxPower_(o)) p = MaxPower_(o);
     Requested_(o) = p;
-    PowerCode_(o) = PowerCode(o, std::min(p, ClimbCap(o)));
+    PowerCode_(o) = PowerCode(o, p);
+    Rise_(o).Want(p, LineMs());
 }
 
 double cORUN::Power(int o) const {
-    // While a restart's climb caps what is sent, the power is still the one the program
-    // set: limits and loops judge that, and the climb only delays it.
-    if (ClimbStart_ != kNoClimb) return PercentOfCode(o, PowerCode(o, Requested_(o)));
+    // While the rise limit holds what is sent below it, the power is still the one the
+    // program set: limits and loops judge that, and the limit only delays it.
     return PercentOfCode(o, PowerCode_(o));
 }
 
@@ -206,7 +208,16 @@ cORUN::Holding cORUN::OutputHolds(int o) const {
     return {IsPower(o, held) ? held : 0.0, confirmed};
 }
 
-bool cORUN::PowerConfirmed(int o) const { return HeldKnown_(o) && HeldCode_(o) == PowerCode_(o) && !PowerOnItsWay(o); }
+bool cORUN::PowerConfirmed(int o) const {
+    if (!HeldKnown_(o)) return false;
+    // While the rise limit holds the output below its power, the unit holding the step last
+    // sent holds what the program gives it now.
+    if (Climbing(o) && HeldCode_(o) == SentCode_(o)) {
+        int32_t code = 0;
+        return !(CommStatus_ == 1 && CodeOnWire(o, code) && code != HeldCode_(o));
+    }
+    return HeldCode_(o) == PowerCode_(o) && !PowerOnItsWay(o);
+}
 
 double cORUN::PercentOfCode(int o, int32_t c) const {
     const double fs = FullScale_(o);
@@ -228,13 +239,10 @@ bool cORUN::IsPower(int o, double percent) const {
 }
 
 void cORUN::SendPower() {
-    ApplyPowers();
-    PowersGiven_ = true;
-    QString k = QStringLiteral("K");
-    for (int o = 0; o <= 5; ++o) {
-        if (o > 0) k += QLatin1Char(',');
-        k += Num(PowerCode_(o));
-    }
-    setCommand(k);
-    setCommand(QLatin1Char('W') + Num(PowerCode_(6)) + QLatin1Char(',') + Num(PowerCode_(7)));
+    // The powers as they now stand are given: each output's code is formed where it meets
+    // the wire, no higher than its rise allows.
+    if (Enabled_) ORUNTimer_->setEnabled(true);
+    GiveSetting(LinkImage::kPowers16, SettingText(LinkImage::kPowers16));
+    GiveSetting(LinkImage::kPowers78, SettingText(LinkImage::kPowers78));
+    Pump();
 }

@@ -261,12 +261,9 @@ void cORUN::FrameReceived() {
     if (Enabled_) {
         verdict = Exchange_.Judge(Response_, FrameSeq_, LineMs());
         Tally_.Frame(Response_, verdict == OrunExchange::Verdict::Wrong);
-        // Only a setting the link gives again until it is acknowledged (or a power, which
-        // its own pace gives again) can leave an unsure answer behind; any other command is
-        // asked again within its exchange.
-        if (verdict == OrunExchange::Verdict::Unsure && !Reconciled(Command_) && !Command_.startsWith(QLatin1Char('K')) &&
-            !Command_.startsWith(QLatin1Char('W')))
-            verdict = OrunExchange::Verdict::Stale;
+        // Only a setting, which the image gives again until it is acknowledged, can leave an
+        // unsure answer behind; any other command is asked again within its exchange.
+        if (verdict == OrunExchange::Verdict::Unsure && OnWire_.key < 0) verdict = OrunExchange::Verdict::Stale;
     }
     if (verdict == OrunExchange::Verdict::Stale) return;
     if (verdict == OrunExchange::Verdict::Wrong) {
@@ -279,13 +276,10 @@ void cORUN::FrameReceived() {
     if (verdict == OrunExchange::Verdict::Unsure) {
         // The unit answered, but the answer may be an older value's: the setting stays owed
         // and goes again behind what waits, until an answer can only be its value's. It
-        // was answered all the same: that send is no quick try left unanswered.
-        NoteOwedAnswered(Command_);
+        // was answered all the same: that send is no try left unanswered.
         const int judged = NoteAnswered(false);
         Answered_ = true;
-        Reconcile();
-        if (CommStatus_ == 0) SendWaiting();
-        FollowPowers();
+        Pump();
         if (self && judged >= 0 && VerdictDue(State_)) EndSuspect(judged == 1);
         return;
     }
@@ -325,8 +319,8 @@ void cORUN::BadFrame() {
     }
     ORUNTimer_->setEnabled(false);
     ORUNTimer_->setEnabled(true);
-    // Ask again at once; a garbled reading is asked for in its repeat form.
-    Retry(Exchange_.Command().startsWith(QLatin1Char('G')) ? QStringLiteral("g") : Exchange_.Command());
+    // Ask again at once, from the image; a garbled reading is asked for in its repeat form.
+    Retry(AskAgainText(true));
 }
 
 void cORUN::WrongAnswer() {
@@ -341,8 +335,7 @@ void cORUN::WrongAnswer() {
     // A reading request the unit took hands its readings over in that answer: they are lost
     // with it, the line's silence, not a detector's.
     if (Exchange_.Command() == QLatin1String("G")) Readings_.Stalled();
-    if (const QString what = SetsWhat(Exchange_.Command()).toString(); !what.isEmpty() && OwedTrack_.contains(what))
-        OwedTrack_[what].wrong = true;
+    if (OnWire_.key >= 0) Image_.At(OnWire_.key).wrong = true;
     if (RetriesSpent()) GiveUp(OrunExchange::Outcome::Lost);
 }
 

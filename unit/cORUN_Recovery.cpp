@@ -19,10 +19,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-bool PowerCommand(const QString& T) { return T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W')); }
-}  // namespace
-
 // The line's own time: how long the link waited for the unit. Real time, unless the
 // program's timers follow a clock that is driven (then the unit's own delays and dips
 // follow that clock too).
@@ -56,17 +52,8 @@ void cORUN::CheckOverdue() {
 void cORUN::SuspectRestart() {
     const int64_t silent = LineMs() - std::max(LastAnswer_, Exchange_.FirstSent());
     if (State_ == LinkState::Running) SetState(LinkState::Checking);
-    if (silent >= OrunTiming::RestartSuspectMs && State_ == LinkState::Checking) {
-        SetState(LinkState::JudgingSilence);
-        // Powers already waiting wait for the judgement too (they stay owed: EnterRunning).
-        QStringList rest;
-        QString w;
-        while (QueueTake(w))
-            if (!PowerCommand(w) || PowersOff(w)) rest << w;
-        // The questions stay waiting, and waited for since they were asked.
-        Queue_.Clear();
-        for (const QString& c : rest) QueuePut(c);
-    }
+    // Powers waiting wait for the judgement too: the state's table holds them.
+    if (silent >= OrunTiming::RestartSuspectMs && State_ == LinkState::Checking) SetState(LinkState::JudgingSilence);
 }
 
 void cORUN::AskAgain() {
@@ -79,18 +66,18 @@ void cORUN::AskAgain() {
         // Asked for often enough: the exchange is lost, and the link goes on with the next
         // command (the reply time-out still runs from the last good reply).
         GiveUp(OrunExchange::Outcome::Lost);
-    } else if (ZeroAgain_ && PowerCommand(Exchange_.Command())) {
-        // Zeros: not asked for again here, the powers' own pace sends them anew, and the
-        // questions waiting behind them get their turn meanwhile.
-        GiveUp(OrunExchange::Outcome::Lost);
-    } else if (PowersHeld() && PowerCommand(Exchange_.Command()) && !PowersOff(Exchange_.Command())) {
+    } else if (!LinkAllows(State_, KindOf(Exchange_.Command()))) {
         // A unit that may have restarted gets no power until it is judged: the power waits,
         // and the next command (or a question) asks whether the unit is there.
         EndExchange(OrunExchange::Outcome::Abandoned);
         CommStatus_ = 0;
-        if (!SendWaiting()) setCommand(QStringLiteral("F"));
+        Pump();
+        if (CommStatus_ != 1) setCommand(QStringLiteral("F"));
     } else {
-        Retry(Exchange_.Command());
+        // Asked again from the image: the newest value of what it sets.
+        const QString again = AskAgainText();
+        if (!again.isEmpty()) Retry(again);
+        else GiveUp(OrunExchange::Outcome::Abandoned);
     }
     // The reply is late already: the next ask is not left to the next command.
     if (CommStatus_ == 1) {
@@ -102,19 +89,23 @@ void cORUN::AskAgain() {
 bool cORUN::RetriesSpent() const {
     if (!Exchange_.RetriesLeft()) return true;
     // A setting owed is given again by the schedule, behind the questions: its exchange
-    // does not hold the wire for all the asks a question gets.
-    return OwedValue(Exchange_.Command()) && Exchange_.Retries() >= OrunTiming::SettingRetries;
+    // does not hold the wire for all the asks a question gets. Nor do a stop's zeros: they
+    // go again at the poll's pace, the questions between.
+    if (OnWire_.key < 0) return false;
+    const bool again = !LinkImage::IsPowers(OnWire_.key) || OnWire_.first || Image_.At(OnWire_.key).tries > 0;
+    return again && Exchange_.Retries() >= OrunTiming::SettingRetries;
 }
 
 void cORUN::EndExchange(OrunExchange::Outcome outcome) {
     if (!Exchange_.Open()) return;
-    if (OwedOnWire_) {
+    const int64_t now = LineMs();
+    if (OnWire_.repeat) {
         // A repeat's time on the wire is made up three times over before the next.
-        const int64_t now = LineMs();
         OwedQuietUntil_ = now + 3 * std::max<int64_t>(0, now - Exchange_.FirstSent());
-        OwedOnWire_ = false;
     }
-    Exchange_.End(outcome, LineMs(), !Reconciled(Exchange_.Command()));
+    // A setting's exchange left unanswered says nothing of whether the unit is there.
+    Exchange_.End(outcome, now, !(OnWire_.key >= 0 && !LinkImage::IsPowers(OnWire_.key)));
+    Settle(outcome);
     CheckLoss();
 }
 
@@ -151,8 +142,12 @@ int cORUN::NoteAnswered(bool acknowledged) {
     // From the last send: after an ask the reply may answer either, and a unit that slowed
     // down still shows it, while a lost reply does not count as the unit's pace.
     AnswerAgeMs_ = std::max<int64_t>(0, now - Exchange_.FirstSent());
+    AnswerSentAt_ = Exchange_.LastSent();
     // Sends the unit left unanswered before this answer: a silence of the line.
     if (Exchange_.SilentSends() > 1) LostSinceAnswer_ = true;
+    // What the answer acknowledges is noted before the exchange ends: the schedule then
+    // sees what is still owed.
+    if (acknowledged) NoteAcknowledged();
     EndExchange(OrunExchange::Outcome::Answered);
     TimeOutDeferred_ = false;
     LastAnswer_ = now;
@@ -161,10 +156,6 @@ int cORUN::NoteAnswered(bool acknowledged) {
     if (LostSinceAnswer_) Readings_.Stalled();
     LostSinceAnswer_ = false;
     AskTimer_->setEnabled(false);
-    if (acknowledged) {
-        NoteAcknowledged();
-        if (Command_ == Requeued_) Requeued_.clear();
-    }
     // Only a state that waits for a verdict counts answers towards one (at the end the
     // stop's resends are no silence of the unit's; over a transport not yet judged the
     // identification starts a judgement afresh).
@@ -180,18 +171,16 @@ int cORUN::NoteAnswered(bool acknowledged) {
 }
 
 void cORUN::JudgeIdentified() {
-    // The unit identified itself again after the link lapsed: whether it restarted (its
+    // The unit identified itself again after a lapse of the link: whether it restarted (its
     // supply dipped) or only the line was down is told by its readings, held against the
-    // periods it was given, and until they tell, no power goes out. The periods it was
-    // given are kept for that and not given again meanwhile: no setting goes while the
-    // link is Judging.
+    // periods it may hold, and until they tell, no power goes out. No period goes while the
+    // link is Judging (it would hide a restart).
     SetState(LinkState::Judging);
     SuspectAnswers_ = 0;
     JudgedSince_ = LineMs();
-    PeriodSeen_.fill(-1);
     // Nothing the unit acknowledged before is known to be what it holds now.
     ForgetHeldPowers();
-    Acked_.clear();
+    Image_.ForgetAcked();
     bool canTell = false;
     for (int ch = 0; ch <= 7; ++ch) canTell = canTell || PeriodTells(ch);
     if (!canTell) {
@@ -204,18 +193,6 @@ void cORUN::JudgeIdentified() {
 
 bool cORUN::PeriodsWait() const { return State_ == LinkState::Judging || State_ == LinkState::JudgingSilence; }
 
-void cORUN::GiveWantedPeriods() {
-    for (int ch = 0; ch <= 7; ++ch) {
-        if (!ChanActive(ch)) continue;
-        // Held when the period owed is the one wanted, or with none owed when the unit
-        // acknowledged it and was sent no other since.
-        const QString wanted = PeriodCommand(ch, ChanUpdate_(ch));
-        const auto owed = Owed_.constFind(QStringLiteral("B%1").arg(ch + 1));
-        const bool held = owed != Owed_.cend() ? *owed == wanted : PeriodTaken_(ch) == PeriodField(wanted) && !PeriodsSent_(ch).Any();
-        if (!held) setChanUpdate(ch, ChanUpdate_(ch));
-    }
-}
-
 int64_t cORUN::JudgeSpanMs() const {
     // The first reading after a period was taken may still be measured at the old one, and
     // a reading waits for the poll's next question: three periods.
@@ -225,60 +202,39 @@ int64_t cORUN::JudgeSpanMs() const {
     return span;
 }
 
-int32_t cORUN::OwedPeriod(int ch) const { return PeriodField(Owed_.value(QStringLiteral("B%1").arg(ch + 1))); }
-
 bool cORUN::PeriodTells(int ch) const {
     // A period the unit acknowledged, or one it was sent and may have taken unanswered
     // (a break lost the answer): a reading that shows it tells the unit kept it.
-    return PeriodGiven_(ch) && (PeriodTaken_(ch) >= 0 || OwedPeriod(ch) >= 0);
+    return PeriodGiven_(ch) && (PeriodTaken_(ch) >= 0 || PeriodsSent_(ch).Any());
 }
 
 void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
-    int verdict = -1;  // -1 none, 0 kept, 1 lost
+    int verdict = -1;      // -1 none, 0 kept, 1 lost
     bool canTell = false;  // a channel was given its period and reads
     for (int ch = 0; ch <= 7; ++ch) {
-        // A period the unit has not acknowledged yet may be taken at any reading (its
-        // repeats go at a slow pace on a line that loses them): while the link runs its
-        // channel tells nothing. While a verdict is due the unit holds the one it
-        // acknowledged, one sent since (or, while it settles, the one before), unless it
-        // restarted: a reading of one of them shows it kept its periods, and one of none of
-        // them that it restarted (with none acknowledged before, or more sent than are
-        // kept, another period tells nothing).
         const PeriodsSent& sent = PeriodsSent_(ch);
-        const bool owed = Owed_.contains(QStringLiteral("B%1").arg(ch + 1));
-        const bool eitherTells = (owed || sent.Any()) && VerdictDue(State_);
-        canTell = canTell || (PeriodGiven_(ch) && ChanActive(ch) && (!owed || eitherTells));
+        const bool tells = PeriodTells(ch) && ChanActive(ch);
+        canTell = canTell || tells;
         if (!read[ch]) continue;
-        if (eitherTells) {
-            const int32_t p = periods[ch];
-            const bool known = p == PeriodTaken_(ch) || sent.Has(p) || (PeriodSettle_(ch) > 0 && p == PeriodBefore_(ch));
-            if (known) verdict = std::max(verdict, 0);
-            else if (PeriodTaken_(ch) >= 0 && !sent.Overflowed()) verdict = 1;
-            PeriodSeen_(ch) = -1;
+        // The readings after a period was acknowledged may still be measured at the one
+        // before: counted down with each reading once nothing is sent since.
+        const bool settling = PeriodSettle_(ch) > 0;
+        if (settling && !sent.Any()) --PeriodSettle_(ch);
+        if (!PeriodTells(ch)) continue;
+        // The unit holds the period it acknowledged, one sent since (a lost answer leaves it
+        // taken unanswered), or, while it settles, the one before; a reading of any other
+        // shows it lost its periods: it restarted, whatever else it is still owed.
+        const int32_t p = periods[ch];
+        const bool known = p == PeriodTaken_(ch) || sent.Has(p) || (settling && p == PeriodBefore_(ch));
+        if (known) {
+            verdict = std::max(verdict, 0);
             continue;
         }
-        // The first reading after the period was taken is the one the unit now keeps;
-        // every later one is held against it, so a restart that went unseen once still
-        // shows at the next.
-        if (owed || PeriodSettle_(ch) > 0) {
-            // While it settles the unit reports the period it had or the one given. Nothing
-            // has been sent since the unit identified itself again: a reading that shows the
-            // period it acknowledged shows it kept it (a restarted unit reports its own); any
-            // other may be an older one and tells nothing.
-            if (State_ == LinkState::Judging && PeriodGiven_(ch) && PeriodTaken_(ch) >= 0 && periods[ch] == PeriodTaken_(ch))
-                verdict = std::max(verdict, 0);
-            if (!owed) --PeriodSettle_(ch);
-            PeriodSeen_(ch) = -1;
-        } else if (PeriodSeen_(ch) < 0) {
-            // Nothing seen of it yet since it was taken: the reading is held against the
-            // period the unit acknowledged, silence or not (a supply dip may come before
-            // any silence shows it, and must not become what the unit is taken to keep).
-            if (PeriodGiven_(ch) && PeriodTaken_(ch) >= 0)
-                verdict = std::max(verdict, periods[ch] != PeriodTaken_(ch) ? 1 : 0);
-            PeriodSeen_(ch) = periods[ch];
-        } else if (PeriodGiven_(ch)) {
-            verdict = std::max(verdict, periods[ch] != PeriodSeen_(ch) ? 1 : 0);
-        }
+        // Without a period it acknowledged (the one it had before is its own), with more
+        // sent than are kept, or while it may still report one not known, another period
+        // tells nothing.
+        const bool untold = PeriodTaken_(ch) < 0 || sent.Overflowed() || (settling && PeriodBefore_(ch) < 0);
+        if (!untold) verdict = 1;
     }
     // At the end the stop is sent until the unit takes it, restarted or not.
     if (Terminating()) return;
@@ -309,72 +265,23 @@ void cORUN::TakeRestart(bool climb) {
     SetState(LinkState::Running);
     // The unit holds nothing the program knows of until it is sent again and answered.
     PMTVoltsSent_.fill(-1);
-    PeriodSeen_.fill(-1);
     PeriodGiven_.fill(false);
     PeriodTaken_.fill(-1);
     PeriodBefore_.fill(-1);
+    PeriodSettle_.fill(0);
     for (int ch = 0; ch <= 7; ++ch) PeriodsSent_(ch).Clear();
     ForgetHeldPowers();
-    Acked_.clear();
+    Image_.ForgetAcked();
     // The settings given again lengthen the gap between readings they go out in.
     Readings_.Reset();
     if (climb) {
-        LastPowerSend_ = TickMs();
-        // It came back at 0 V; the climb's clock starts with the first power sent.
+        // It came back at 0 V: every output climbs from there, its clock starting with the
+        // first power sent, however long the settings given again take before it.
         HeldCode_.fill(OutputCode::ZeroVolts);
-        ClimbStart_ = kClimbPending;
+        for (int o = 0; o <= 7; ++o) Rise_(o).Restarted();
+        RestartClimb_.fill(true);
         emit UnitRestarted();
     }
     SendReadChannels();
     RestoreUnit();
-}
-
-void cORUN::setClimbRate(int o, double percentPerSecond) {
-    if (!ClimbRate_.inRange(o)) return;
-    ClimbRate_(o) = percentPerSecond > 0.0 && std::isfinite(percentPerSecond) ? percentPerSecond : OrunTiming::DefaultClimbRate;
-}
-
-double cORUN::ClimbCap(int o) const {
-    if (ClimbStart_ == kNoClimb) return std::numeric_limits<double>::infinity();
-    if (ClimbStart_ == kClimbPending) return 0.0;
-    return ClimbRate_(o) * static_cast<double>(std::max<int64_t>(0, TickMs() - ClimbStart_)) / 1000.0;
-}
-
-bool cORUN::Climbing(int o) const { return ClimbRate_.inRange(o) && ClimbCap(o) < Requested_(o); }
-
-void cORUN::ApplyPowers() {
-    if (ClimbStart_ == kNoClimb) return;
-    bool climbing = false;
-    for (int o = 0; o <= 7; ++o) {
-        const double cap = ClimbCap(o);
-        // The climb holds for a power set later too (a hand-set power, a loop's), until it
-        // has passed the whole range.
-        climbing = climbing || cap < 100.0;
-        PowerCode_(o) = PowerCode(o, std::min(Requested_(o), cap));
-    }
-    if (!climbing) ClimbStart_ = kNoClimb;
-}
-
-void cORUN::FollowPowers() {
-    if (Terminating() || !Enabled_ || !PowersGiven_) return;
-    // Zero powers go whatever is being judged: they raise nothing.
-    if (PowersHeld() && !AllPowersOff()) return;
-    // At the poll's pace, and only once the last powers have gone: the climb goes on, and a
-    // power the unit did not acknowledge goes again, while nothing else sets a power (a
-    // hand-set power in STOPPED, a soak, a stop whose zero powers were lost).
-    const int64_t now = TickMs();
-    if (now - LastPowerSend_ < OrunTiming::ClimbStepMs) return;
-    if (CommStatus_ == 1 && PowerCommand(Command_)) return;
-    bool queued = false;
-    Queue_.ForEachWaiting([&](const QString& w) { queued = queued || PowerCommand(w); });
-    if (queued) return;
-    // Once more when the climb passes the power set, so the unit ends on it.
-    bool behind = false;
-    bool unconfirmed = false;
-    for (int o = 0; o <= 7; ++o) {
-        behind = behind || PowerCode_(o) != PowerCode(o, std::min(Requested_(o), ClimbCap(o)));
-        unconfirmed = unconfirmed || !HeldKnown_(o) || HeldCode_(o) != PowerCode_(o);
-    }
-    if (!behind && !(unconfirmed && now - LastPowerSend_ >= OrunTiming::PowerAgainMs)) return;
-    SendPower();
 }

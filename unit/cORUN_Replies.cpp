@@ -273,8 +273,9 @@ void cORUN::TakeHeldPowers(const QString& R) {
         HeldCode_(o) = code;
         HeldKnown_(o) = true;
         // The unit takes its commands in order: what it answered is what it holds now, lower
-        // than what it may have held before or not.
+        // than what it may have held before or not, and any rise goes on from it.
         MayHold_(o) = DrivenPercent(o, code);
+        Rise_(o).Acknowledged(MayHold_(o), AnswerSentAt_);
     }
 }
 
@@ -287,6 +288,8 @@ void cORUN::NotePowerSent(const QString& T) {
         if (code != HeldCode_(o)) HeldKnown_(o) = false;
         // Compared in percent: at a negative full scale a higher power is a lower code.
         MayHold_(o) = std::max(MayHold_(o), DrivenPercent(o, code));
+        SentCode_(o) = code;
+        Rise_(o).Sent(DrivenPercent(o, code), LineMs());
     }
 }
 
@@ -313,12 +316,13 @@ bool cORUN::AllPowersOff() const {
     return true;
 }
 
+bool cORUN::CodeOnWire(int o, int32_t& code) const { return CodeFor(Command_, o, code); }
+
 bool cORUN::PowerOnItsWay(int o) const {
     // A power command on the wire, or waiting, that would change what the unit holds.
     int32_t code = 0;
-    bool changes = CommStatus_ == 1 && CodeFor(Command_, o, code) && code != HeldCode_(o);
-    Queue_.ForEachWaiting([&](const QString& w) { changes = changes || (CodeFor(w, o, code) && code != HeldCode_(o)); });
-    return changes;
+    if (CommStatus_ == 1 && CodeFor(Command_, o, code) && code != HeldCode_(o)) return true;
+    return Image_.At(o <= 5 ? LinkImage::kPowers16 : LinkImage::kPowers78).waiting && PowerCode_(o) != HeldCode_(o);
 }
 
 void cORUN::ParseInputs(const QString& R) {

@@ -26,17 +26,12 @@ void cORUN::SetState(LinkState to) {
     if (State_ == LinkState::Stopping || State_ == to) return;
     const LinkState from = State_;
     State_ = to;
-    // A climb from 0 is a ramp of what the unit receives: while no power may reach it, its
-    // clock stands, so the first power after a silence or a break goes on from where the
-    // climb was, never by what the time held back would have carried.
-    const bool wasFree = LinkAllows(from, SendKind::Power), isFree = LinkAllows(to, SendKind::Power);
-    if (wasFree && !isFree) {
-        ClimbHeldAt_ = TickMs();
-    } else if (!wasFree && isFree) {
-        // Only the time held since the climb began: it may begin (with a stop's zeros) while
-        // the powers are held.
-        if (ClimbStart_ >= 0 && ClimbHeldAt_ >= 0) ClimbStart_ += std::max<int64_t>(0, TickMs() - std::max(ClimbHeldAt_, ClimbStart_));
-        ClimbHeldAt_ = -1;
+    // A rise is a ramp of what the unit receives: while no power may reach it, its clock
+    // stands, so the first power after a silence or a break goes on from where the rise was,
+    // never by what the time held back would have carried.
+    if (!LinkAllows(from, SendKind::Power) && LinkAllows(to, SendKind::Power)) {
+        const int64_t now = LineMs();
+        for (int o = 0; o <= 7; ++o) Rise_(o).Freed(now);
     }
     // A verdict's count of answers belongs to the state that waits for it: one that a break
     // or an identification ended tells nothing of the next.
@@ -47,7 +42,7 @@ void cORUN::SetState(LinkState to) {
     // told the most it may hold meanwhile). A silence alone leaves that to its verdict.
     if (to != LinkState::JudgingSilence && (LinkRuns(from) || from == LinkState::JudgingSilence)) {
         ForgetHeldPowers();
-        Acked_.clear();
+        Image_.ForgetAcked();
     }
     emit HeldPowersChange();
 }
@@ -55,8 +50,8 @@ void cORUN::SetState(LinkState to) {
 SendKind cORUN::KindOf(const QString& T) const {
     if (T == QLatin1String("@")) return SendKind::Identify;
     if (ReadsOnly(T) || T == QLatin1String("A")) return SendKind::Question;
-    if (T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W')))
-        return AllPowersOff() && PowersOff(T) ? SendKind::Zeros : SendKind::Power;
+    if (T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W'))) return PowersOff(T) ? SendKind::Zeros : SendKind::Power;
+    if (T.startsWith(QLatin1Char('N')) && AllPowersOff()) return SendKind::Zeros;
     if (T.startsWith(QLatin1Char('B'))) return SendKind::Period;
     return SendKind::Setting;
 }
@@ -65,21 +60,9 @@ void cORUN::EnterRunning() {
     const LinkState from = State_;
     SetState(LinkState::Running);
     if (State_ != LinkState::Running) return;
-    // Periods the program set while the unit was judged go now.
-    if (from == LinkState::Judging || from == LinkState::JudgingSilence) GiveWantedPeriods();
-    if (from == LinkState::Judging) {
-        // It kept its state through the break: it is given what it holds again, the same
-        // values, so nothing goes to 0 and back.
-        RestoreUnit();
-        return;
-    }
-    // Powers set while the silence was judged went nowhere: what the unit has not
-    // acknowledged goes now, not at the next resend's pace.
-    if (from == LinkState::JudgingSilence && PowersOwed()) SendPower();
-}
-
-bool cORUN::PowersOwed() const {
-    for (int o = 0; o <= 7; ++o)
-        if (!HeldKnown_(o) || HeldCode_(o) != PowerCode_(o)) return true;
-    return false;
+    // It kept its state through the break: it is given what it holds again, the same
+    // values, so nothing goes to 0 and back. Whatever waited while it was judged (powers,
+    // periods, settings) goes now.
+    if (from == LinkState::Judging) RestoreUnit();
+    else Pump();
 }

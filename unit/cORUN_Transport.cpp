@@ -63,7 +63,7 @@ void cORUN::ReopenPort() {
         if (!OpenPort()) return;
         // The stop's command waiting for a port goes on it, the rest of the stop after it.
         if (CommStatus_ == 1) ResendStop();
-        else SendWaiting();
+        else Pump();
         return;
     }
     // Nothing asked over the port that failed is answered over this one; the unit is

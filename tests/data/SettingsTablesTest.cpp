@@ -55,9 +55,9 @@ TEST_F(SettingsTablesTest, FirstLoadMakesTheRowsAndSendsTheSettingsInOrder) {
     EXPECT_EQ(Rows("SELECT * FROM Sensors"), 4);
     EXPECT_EQ(gORUN->OpMode(), 0);
     // The update periods of the active channels (100 ms by design: "B" with 100 \ 3), then
-    // the sensors' set points, one sensor more in each "V".
-    const QStringList expected{"B1,33,0", "B6,33,0", "V200,0,0,0", "V200,200,0,0", "V200,200,200,0",
-                               "V200,200,200,200"};
+    // the sensors' set points: each "V" given while the one before waits takes its place,
+    // so the unit gets them as they stand once all are given.
+    const QStringList expected{"B1,33,0", "B6,33,0", "V200,200,200,200"};
     ASSERT_TRUE(WaitUntil([&] { return unit.Commands().size() >= expected.size(); }, 3000));
     EXPECT_EQ(unit.Commands(), expected);
     for (int s = 0; s <= 3; ++s) {

@@ -402,7 +402,8 @@ const Way kWays[] = {
     {"a hand-set output taken from its row and given back", {},
      [](BlindChannelRows& t) -> QString {
          if (t.Remote(QStringLiteral("@UP;51;60")) != QString()) return QStringLiteral("no manual power");
-         if (!t.Ticks(2) || std::abs(t.Held(0) - 60.0) > 0.01) return QStringLiteral("not at 60 %");
+         // The hand-set power rises at the film's 50 %/s.
+         if (!t.TicksUntil([&] { return std::abs(t.Held(0) - 60.0) <= 0.01; }, 40)) return QStringLiteral("not at 60 %");
          for (int16_t output : {-1, 0}) {
              gLayer(1).Output = output;
              t.form->FollowOutputs();
@@ -415,7 +416,8 @@ const Way kWays[] = {
     {"Max. Power lowered over the remote link under a held manual power", {},
      [](BlindChannelRows& t) -> QString {
          if (t.Remote(QStringLiteral("@UP;51;60")) != QString()) return QStringLiteral("no manual power");
-         if (!t.Ticks(2) || std::abs(t.Held(0) - 60.0) > 0.01) return QStringLiteral("not at 60 %");
+         // The hand-set power rises at the film's 50 %/s.
+         if (!t.TicksUntil([&] { return std::abs(t.Held(0) - 60.0) <= 0.01; }, 40)) return QStringLiteral("not at 60 %");
          if (t.Remote(QStringLiteral("@UF;26;1;0;30")) != QString()) return QStringLiteral("refused");
          if (!t.Settle()) return QStringLiteral("the link did not settle");
          if (t.Held(0) > 30.0 + BlindChannelRows::kCodeStep) return QStringLiteral("held at %1 %").arg(t.Held(0));

@@ -45,7 +45,8 @@ protected:
     }
     bool Sent(double percent) {
         const auto code = static_cast<int32_t>(std::lround(percent / 100.0 * OutputCode::Span + OutputCode::ZeroVolts));
-        return WaitUntil([&] { return unit.Model().powerCode[0] == code; }, 2000);
+        // A rise comes at the film's rate.
+        return WaitUntil([&] { return unit.Model().powerCode[0] == code; }, 10000);
     }
     QStringList Items() const {
         QStringList items;
@@ -60,6 +61,7 @@ protected:
 // only); leaving the box sends what it shows.
 TEST_F(KeysAndMenus, TypedManualPowerIsSentOrRefused) {
     Shown({0, 1});
+    gFilm(1).SLEW_RATE = 100.0;
     Connect();
     PressButton(form->chkManPwr(0));
     QLineEdit* box = form->txtPower(0);

@@ -104,7 +104,8 @@ TEST_F(MainWindowChannels, LeakageColoursTheSensorAndAboveTheLimitHoldsThePower)
         EXPECT_EQ(form->cmdSensor(0)->text(), "5.00mA") << c.leakage;
         EXPECT_EQ(gApp->ChanPhase(0), c.phase) << c.leakage;
     }
-    EXPECT_TRUE(WaitUntil([&] { return unit.Model().powerCode[0] == Code(20.0); }, 2000));
+    // The held power rises at the film's rate.
+    EXPECT_TRUE(WaitUntil([&] { return unit.Model().powerCode[0] == Code(20.0); }, 10000));
     EXPECT_EQ(boxes.prompts(), QStringList{"Sensor 1 has excessive leakage current."});
 
     // A stopped channel leaves the sensor alone, not even the colour changes.

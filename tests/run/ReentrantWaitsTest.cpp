@@ -265,11 +265,6 @@ TEST_F(ReentrantWaits, AnAutomaticStopNeverStartsALayer) {
         ASSERT_EQ(gApp->ChanPhase(0), PhaseCode::Constant);
         ASSERT_TRUE(WaitUntil([&] { return !form->ChanErrorShown(0) && gChanUser(0) > 0.0; }, 5000));
         gFilm(1).ERROR_ACTION = 1;  // Stop
-        if (calibrating) {
-            setup->cboCal->setCurrentIndex(0);
-            PressButton(setup->cmdCalibrate);
-            ASSERT_TRUE(WaitUntil([&] { return gORUN->CalChan() == 0; }, 3000));
-        }
         ASSERT_TRUE(WaitUntil([&] { return unit.Model().relays == gORUN->RelayReg(); }, 3000));
         const int relays = unit.Model().relays;
         QList<int16_t> phases;
@@ -279,6 +274,13 @@ TEST_F(ReentrantWaits, AnAutomaticStopNeverStartsALayer) {
             otherRelays += unit.Model().relays != relays;
         });
         boxes.clear();
+        // A calibration of the channel takes its readings from the loop: the error may come
+        // from it at the next refresh of the rows, or from the unit's report below.
+        if (calibrating) {
+            setup->cboCal->setCurrentIndex(0);
+            PressButton(setup->cmdCalibrate);
+            ASSERT_TRUE(WaitUntil([&] { return gORUN->CalChan() == 0; }, 3000));
+        }
         unit.Model().active[0] = false;
         gORUN->SendReadChannels();
         ASSERT_TRUE(WaitUntil([&] { return gApp->ChanPhase(0) != PhaseCode::Constant && boxes.count() >= 1; }, 5000));

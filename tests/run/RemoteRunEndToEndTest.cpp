@@ -116,7 +116,7 @@ TEST_F(MainWindowTest, AClientsPressesActUnderEachFrontPanelLockAndInterlocksRef
         {4, "@UP;34", [&] { return !form->cmdDataLog->isEnabled(); }, [&] { return !LogMode; }},
         {6, "@UP;61", [&] { return form->cmdZero(0)->isHidden(); }, [&] { return gChanTotal(0) == 0.0; }},
         {7, "@UP;52;40", [&] { return form->chkManPwr(1)->isHidden(); },
-         [&] { return WaitUntil([&] { return std::abs(drive(1) - 0.4) < 0.01; }, 3000); }},
+         [&] { return WaitUntil([&] { return std::abs(drive(1) - 0.4) < 0.01; }, 10000); }},  // at the film's rate
         {0, "@UP;2", [&] { return form->cmdFunc(0)->isHidden(); }, [&] { return gApp->Phase() != PhaseCode::Stopped; }},
         {0, "@UP;3", [&] { return form->cmdFunc(0)->isHidden(); }, [&] { return gApp->Phase() == PhaseCode::StopLayer; }},
     };

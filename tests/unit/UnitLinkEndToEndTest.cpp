@@ -266,7 +266,7 @@ TEST(UnitLinkEndToEnd, AUnitThatRestartedGetsItsStateAgainAndItsOutputsClimbFrom
         int restarts = 0;
         QObject::connect(&s.link, &cORUN::UnitRestarted, [&] {
             ++restarts;
-            s.link.setClimbRate(0, 10.0);
+            s.link.setRiseRates([](int) { return 10.0; });
         });
         // The powers the restarted unit receives, in order.
         QList<double> after;

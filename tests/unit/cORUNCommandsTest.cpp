@@ -139,7 +139,8 @@ TEST(cORUNCommands, PowerCodesHandControlAndTheirInverse) {
     link.setHandCtrlOutput(1);
     link.setHandCtrlOutput(-1);
     link.setHandCtrlOutput(8);  // stored, nothing sent
-    EXPECT_EQ(Drain(link, log), "U1,65535 | U2,49151 | U0,32767");
+    // A newer value takes the place of the one still waiting.
+    EXPECT_EQ(Drain(link, log), "U1,65535 | U0,32767");
     EXPECT_EQ(link.HandCtrlOutput(), 8);
     // A new full scale of the output under hand control is sent again at once.
     link.setHandCtrlOutput(2);
@@ -198,11 +199,11 @@ TEST(cORUNCommands, WhatAnOutputHoldsAndWhetherZerosHurryAtEveryFullScale) {
 
         const double p60 = power(60.0);  // "K" on the wire, "W" waiting
         holds(p60, !moves, "a higher power on the wire");
-        const double p20 = power(20.0);  // waiting behind it
+        const double p20 = power(20.0);  // waiting behind it (at full scale 0 the same codes: on their way)
         ReplyRaw(link, "K");
         holds(p60, !moves, "the higher one answered, the lower one waiting");
         ReplyRaw(link, "W");
-        ASSERT_TRUE(link.Command().startsWith('K'));
+        ASSERT_EQ(link.Command().startsWith('K'), moves);
         holds(p60, !moves, "the lower one on the wire");
         ReplyRaw(link, "K");
         holds(p20, true, "the lower one answered");

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -130,9 +131,9 @@ TEST(cORUNQueue, NothingWaitsTwiceSoEveryQuestionComesRoundAtAnyPace) {
     AnswerAll(link);
     log.clear();
 
-    // A command that sets the unit is not queued again while the last waiting one that
-    // sets the same sets it alike; anything else waits, in order, however many wait:
-    // twelve and more are all sent.
+    // A setting given again while it waits keeps its place in line and goes with its newest
+    // value: the unit never gets an older value after a newer one. Anything else waits, in
+    // order, however many wait: twelve and more are all sent.
     link.SendRelays();  // on the wire
     const QString off = QStringLiteral("N0,0,0,0,0,0,0,0,0,0,0,0");
     const QString on = QStringLiteral("N1,0,0,0,0,0,0,0,0,0,0,0");
@@ -150,13 +151,16 @@ TEST(cORUNQueue, NothingWaitsTwiceSoEveryQuestionComesRoundAtAnyPace) {
     poll();
     for (int i = 0; i < 3; ++i) link.SendString(QStringLiteral("S%1;1").arg(i + 1));
     AnswerAll(link);
-    EXPECT_EQ(log.commands(), QStringList({off, off, "H1,700", "H2,700", on, off, "C1,2000", "C1,2000", "X", "X", "D", "M",
-                                           "F", "S1;1", "S2;1", "S3;1"}));
+    // The relay word given as it goes on the wire goes once; given another value and back
+    // meanwhile, it goes again in the place the other value took.
+    EXPECT_EQ(log.commands(), QStringList({off, "H1,700", "H2,700", off, "C1,2000", "C1,2000", "X", "X", "D", "M", "F",
+                                           "S1;1", "S2;1", "S3;1"}))
+        << log.commandText();
 }
 
-// A setting is owed until the answer to its newest value comes: an older value answered
-// or on the wire when the link is opened again (and what waited is dropped) leaves the
-// newest one to go once the unit has identified itself, and nothing older after it.
+// A setting is owed until the answer to its newest value comes: a newer value takes the
+// place of one still waiting, and one given while an older value is on the wire when the
+// link is opened again goes once the unit has identified itself, nothing older after it.
 TEST(cORUNQueue, TheNewestValueOfASettingIsOwedUntilItsOwnAnswerComes) {
     cORUN link;
     Identify(link);
@@ -164,19 +168,20 @@ TEST(cORUNQueue, TheNewestValueOfASettingIsOwedUntilItsOwnAnswerComes) {
     link.SendReadSensors();    // on the wire
     link.SendString("O3,4");   // waits
     link.SendString("O5,1");
-    link.SendString("O3,6");   // waits behind the older value
+    link.SendString("O3,6");   // takes the older value's place
     link.SendString("O5,2");
     Reply(link, "D");
-    ASSERT_EQ(link.Command(), "O3,4");
-    Reply(link, "O");          // the older filter 3 answered
-    ASSERT_EQ(link.Command(), "O5,1");
+    ASSERT_EQ(link.Command(), "O3,6");
+    Reply(link, "O");
+    ASSERT_EQ(link.Command(), "O5,2");
+    link.SendString("O5,3");   // newer than the one on the wire
     link.SendGetVersion();     // opened again with filter 5's older value on the wire
     log.clear();
     Reply(link, "ORUN 4.11");
     AnswerAll(link);
     const QStringList sent = log.commands();
-    EXPECT_TRUE(sent.contains("O3,6") && sent.contains("O5,2")) << log.commandText();
-    EXPECT_FALSE(sent.contains("O3,4") || sent.contains("O5,1")) << log.commandText();
+    EXPECT_TRUE(sent.contains("O5,3")) << log.commandText();
+    EXPECT_FALSE(sent.contains("O3,4") || sent.contains("O5,1") || sent.contains("O5,2")) << log.commandText();
     // Both answered now: nothing more is owed.
     log.clear();
     link.SendReadSensors();
@@ -284,8 +289,11 @@ TEST(cORUNQueue, IdentificationSetsVersionTimerAndAsksForChannels) {
     log.clear();
     Reply(link, "ORUN 4.11");
     AnswerAll(link);
-    EXPECT_EQ(log.commands(), QStringList({"A", "N0,0,0,1,0,0,0,0,0,0,0,0", "K32767,32767,32767,32767,32767,32767",
-                                           "W32767,32767", "V0,0,550,0", "U2,65535"}));
+    QStringList sent = log.commands();
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, QStringList({"A", "K32767,32767,32767,32767,32767,32767", "N0,0,0,1,0,0,0,0,0,0,0,0", "U2,65535",
+                                 "V0,0,550,0", "W32767,32767"}))
+        << log.commandText();
     EXPECT_TRUE(link.Climbing(1));
 }
 

@@ -76,10 +76,10 @@ TEST_F(cORUNShutdown, TheStopGoesOutPastALostReplyAndAgainUntilTheUnitTakesIt) {
     garbler.CorruptNextReplies(1);
     Feed(link, garbler.ReplyBytes("W"));
     EXPECT_EQ(log.commands().mid(3), QStringList({kZeros78, kZeros78}));
-    // Then emission off, and the relay word that waited (the stop carries none before
-    // the last exchange); the emission switched on meanwhile does not follow the stop.
+    // Then the relay word the program holds, in the stop's order, and emission off; the
+    // emission switched on meanwhile does not follow the stop.
     AnswerAll(link);
-    EXPECT_EQ(log.commands().mid(5), kEmissionOff + QStringList{"N0,0,1,0,0,0,0,0,0,0,0,0"});
+    EXPECT_EQ(log.commands().mid(5), QStringList{"N0,0,1,0,0,0,0,0,0,0,0,0"} + kEmissionOff);
     EXPECT_EQ(link.CommStatus(), 0);
     Clock::Advance(20000);
     EXPECT_TRUE(log.errors().filter("0,0").isEmpty()) << log.text();
