@@ -46,6 +46,9 @@ QString cComm::MsgResponse([[maybe_unused]] int16_t nSource, const QString& sMsg
         const QString checksum = vb::Right(sMsg, 2);
         if (checksum != QLatin1String("00") && checksum != CalcChkSum(vb::Left(sMsg, length - 2)))
             return Nak(NakCode::CHK);
+        // The checksum follows a ";": a request that a stray CR cut short must not pass
+        // for whole because its last two characters happen to read "00".
+        if (sMsg.at(length - 3) != u';') return Nak(NakCode::FMT);
         const QString request = vb::Left(sMsg, length - 3);
         const Command* command = FindCommand(vb::Left(request, 3));
         if (!command) return Nak(NakCode::CMD);

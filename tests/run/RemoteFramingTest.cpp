@@ -136,6 +136,10 @@ TEST_F(MainWindowTest, ARemoteRequestActsOnceWhateverTheLineAddsOnEitherEndpoint
         {"a stray CR after a manual power the other client changed", false,
          {{Noisy, "@UP;51;40;00\r", {kAck}}, {Other, "@UP;51;10;00\r", {kAck}}, {Noisy, "\r", {kAck}}}, false,
          10.0},
+        {"a run number cut short by a CR", false,
+         {{Noisy, "@UP;7;2100;00\r", {kAck}}, {Noisy, "@UP;7;1200\r;00\r", {"@UP;<15>;03", ";00<15>;03"}},
+          {Noisy, "@QP;7;00\r", {"@QP;<06>;2100"}}},
+         false, 0.0},
     };
     for (const bool serialNoisy : {true, false}) {
         for (const auto& c : cases) {
