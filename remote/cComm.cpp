@@ -43,6 +43,8 @@ void cComm::Init(MSComm* oMSComm, Winsock* oWinsock, const QString& sIniFile) {
         IniFile_ = sIniFile;
         IniRead();
         RS232Enabled_ = RS232Port_ != 0;
+        if (Winsock_)
+            connect(Winsock_, &Winsock::ConnectionRequest, this, &cComm::EthernetNewClient, Qt::UniqueConnection);
         // Without a TCP control there is nothing to listen on.
         if (Winsock_ && !modShellExecute::RunningFromIDE() && EthernetLocalPort_ >= 0) {
             Winsock_->setLocalPort(EthernetLocalPort_);

@@ -39,7 +39,8 @@ public:
     // One received character of the remote protocol from the serial endpoint (taken only
     // while RS232Enabled) or from the TCP endpoint (taken only while EthernetLocalPort is
     // above 0); the main window hands them over one at a time, in arrival order. A CR
-    // answers the frame collected so far on the same endpoint.
+    // answers the frame collected so far on the same endpoint; a request acts only at the
+    // CR that ends the frame its "@" started (RequestCollector).
     void RS232RcvData(const QString& sChar);
     void EthernetRcvData(const QString& sChar);
 
@@ -85,9 +86,13 @@ signals:
 
 private:
     // ---- Framing and transmit (cComm_Receive.cpp) ----
-    // The reply to a finished frame of one endpoint: the frame's first four characters
-    // and the dispatcher's body.
-    QString ReplyText(int16_t nSource, const QString& sFrame);
+    // The reply to a frame a collector handed over (end): the frame's first four
+    // characters and the dispatcher's body. sAnswered holds the body the endpoint gave its
+    // last frame that was no repeat: a repeat is answered from it (MsgResponse); any
+    // other frame replaces it.
+    QString Answer(QString& sAnswered, int16_t nSource, const QString& sFrame, RequestCollector::End end);
+    // A new TCP client: nothing the previous one sent is answered to it or repeated for it.
+    void EthernetNewClient();
     // The reply text as a frame: the text, ";", the checksum of both, CR.
     static QString ReplyFrame(const QString& sText);
     void RS232XmtData(const QString& sText);
@@ -97,8 +102,11 @@ private:
     // ---- Dispatch (cComm_Dispatch.cpp) ----
     // The body of the reply to a request frame without its CR: ACK or NAK and what
     // follows them, without echo, final ";", checksum and CR. nSource is where the
-    // request came from: 0 the relay, 1..9 the serial port, 10 TCP.
-    QString MsgResponse(int16_t nSource, const QString& sMsg);
+    // request came from: 0 the relay, 1..9 the serial port, 10 TCP. sAnswered is null
+    // for a request; for a frame repeated by a further CR it is the body the frame was
+    // answered the first time: the frame is checked again, a query is answered anew, and
+    // an update is answered that body again without acting again.
+    QString MsgResponse(int16_t nSource, const QString& sMsg, const QString* sAnswered);
     // Exclusive-or of the 8-bit character codes as two upper-case hexadecimal digits.
     static QString CalcChkSum(const QString& sText);
 
@@ -106,9 +114,14 @@ private:
     // digits), e.g. "@QP;5", and returns the reply body. A handler may throw: the
     // dispatcher answers any failure inside it with NAK 06.
     using Handler = QString (cComm::*)(const QString& sMsg);
-    // The handler of a command ("@" and the two letters, exact case) from the command
-    // table; null for a command the server does not have.
-    static Handler FindHandler(const QString& sCommand);
+    struct Command {
+        const char* name;  // "@" and the two letters
+        Handler handler;
+        bool update;  // it may change something: it acts once per request
+    };
+    // The command ("@" and the two letters, exact case) from the command table; null for a
+    // command the server does not have.
+    static const Command* FindCommand(const QString& sCommand);
 
     // Reply bodies.
     static QString Ack();
@@ -164,6 +177,9 @@ private:
     int32_t EthernetLocalPort_ = 0;
     RequestCollector RS232Buffer_;
     RequestCollector EthernetBuffer_;
+    // The body each endpoint answered its last frame (not a repeat) with.
+    QString RS232Answered_;
+    QString EthernetAnswered_;
     // The relay's communication object; null without a relay.
     std::unique_ptr<BrevoxComm> ORUNEvent_;
 };

@@ -18,24 +18,24 @@ constexpr QChar kNak(RemoteFrame::kNak);
 
 // The command table. A command family plugs in with one row here and its handler's
 // declaration in cComm.h. "@QR" and "@UR" are no commands of this server.
-cComm::Handler cComm::FindHandler(const QString& sCommand) {
-    static const struct {
-        const char* name;
-        Handler handler;
-    } kCommands[] = {
-        {"@QP", &cComm::MsgQP}, {"@UP", &cComm::MsgUP}, {"@QS", &cComm::MsgQS}, {"@US", &cComm::MsgUS},
-        {"@QU", &cComm::MsgQU}, {"@UU", &cComm::MsgUU},
-        {"@QL", &cComm::MsgQL}, {"@UL", &cComm::MsgUL}, {"@QF", &cComm::MsgQF}, {"@UF", &cComm::MsgUF},
-        {"@QV", &cComm::MsgQV}, {"@UV", &cComm::MsgUV}, {"@QM", &cComm::MsgQM},
+const cComm::Command* cComm::FindCommand(const QString& sCommand) {
+    static const Command kCommands[] = {
+        {"@QP", &cComm::MsgQP, false}, {"@UP", &cComm::MsgUP, true},
+        {"@QS", &cComm::MsgQS, false}, {"@US", &cComm::MsgUS, true},
+        {"@QU", &cComm::MsgQU, false}, {"@UU", &cComm::MsgUU, true},
+        {"@QL", &cComm::MsgQL, false}, {"@UL", &cComm::MsgUL, true},
+        {"@QF", &cComm::MsgQF, false}, {"@UF", &cComm::MsgUF, true},
+        {"@QV", &cComm::MsgQV, false}, {"@UV", &cComm::MsgUV, true},
+        {"@QM", &cComm::MsgQM, false},
     };
-    for (const auto& command : kCommands)
-        if (sCommand == QLatin1String(command.name)) return command.handler;
+    for (const Command& command : kCommands)
+        if (sCommand == QLatin1String(command.name)) return &command;
     return nullptr;
 }
 
 // A failure of the dispatcher itself is reported and answered with an empty body; a
 // failure inside a handler is answered with NAK 06 and not reported.
-QString cComm::MsgResponse([[maybe_unused]] int16_t nSource, const QString& sMsg) {
+QString cComm::MsgResponse([[maybe_unused]] int16_t nSource, const QString& sMsg, const QString* sAnswered) {
     ORUN_PROC("cComm_MsgResponse");
     try {
         if (RunApp().Phase() == PhaseCode::Shutdown) return Nak(NakCode::TMO);
@@ -46,11 +46,17 @@ QString cComm::MsgResponse([[maybe_unused]] int16_t nSource, const QString& sMsg
         const QString checksum = vb::Right(sMsg, 2);
         if (checksum != QLatin1String("00") && checksum != CalcChkSum(vb::Left(sMsg, length - 2)))
             return Nak(NakCode::CHK);
+        // The checksum follows a ";": a request that a stray CR cut short must not pass
+        // for whole because its last two characters happen to read "00".
+        if (sMsg.at(length - 3) != u';') return Nak(NakCode::FMT);
         const QString request = vb::Left(sMsg, length - 3);
-        const Handler handler = FindHandler(vb::Left(request, 3));
-        if (!handler) return Nak(NakCode::CMD);
+        const Command* command = FindCommand(vb::Left(request, 3));
+        if (!command) return Nak(NakCode::CMD);
+        // An update acted (or was refused) when its frame came; a repeat of the frame is
+        // told the same and changes nothing more.
+        if (sAnswered && command->update) return *sAnswered;
         try {
-            return (this->*handler)(request);
+            return (this->*command->handler)(request);
         } catch (...) {
             return Nak(NakCode::UNK);
         }

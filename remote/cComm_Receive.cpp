@@ -19,8 +19,16 @@ constexpr int16_t kSourceRelay = 0;
 constexpr int16_t kSourceTcp = 10;
 }  // namespace
 
-QString cComm::ReplyText(int16_t nSource, const QString& sFrame) {
-    return vb::Left(sFrame, 4) + MsgResponse(nSource, sFrame);
+QString cComm::Answer(QString& sAnswered, int16_t nSource, const QString& sFrame, RequestCollector::End end) {
+    const bool repeat = end == RequestCollector::End::Repeat;
+    const QString body = MsgResponse(nSource, sFrame, repeat ? &sAnswered : nullptr);
+    if (!repeat) sAnswered = body;
+    return vb::Left(sFrame, 4) + body;
+}
+
+void cComm::EthernetNewClient() {
+    EthernetBuffer_ = RequestCollector();
+    EthernetAnswered_.clear();
 }
 
 QString cComm::ReplyFrame(const QString& sText) {
@@ -33,10 +41,11 @@ void cComm::RS232RcvData(const QString& sChar) {
     try {
         if (!RS232Enabled_) return;
         for (const QChar c : sChar) {
-            if (!RS232Buffer_.Feed(c)) continue;
+            const RequestCollector::End end = RS232Buffer_.Feed(c);
+            if (end == RequestCollector::End::None) continue;
             // The frame is kept apart: a handler that waits lets further characters in.
             const QString frame = RS232Buffer_.Text();
-            RS232XmtData(ReplyText(RS232Port_, frame));
+            RS232XmtData(Answer(RS232Answered_, RS232Port_, frame, end));
             emit CommRx(frame);
         }
     } catch (...) {
@@ -49,9 +58,10 @@ void cComm::EthernetRcvData(const QString& sChar) {
     try {
         if (EthernetLocalPort() <= 0) return;
         for (const QChar c : sChar) {
-            if (!EthernetBuffer_.Feed(c)) continue;
+            const RequestCollector::End end = EthernetBuffer_.Feed(c);
+            if (end == RequestCollector::End::None) continue;
             const QString frame = EthernetBuffer_.Text();
-            EthernetXmtData(ReplyText(kSourceTcp, frame));
+            EthernetXmtData(Answer(EthernetAnswered_, kSourceTcp, frame, end));
             emit CommRx(frame);
         }
     } catch (...) {
@@ -96,7 +106,9 @@ void cComm::ORUNEvent_CommandEvent(const QString& sText) {
     try {
         emit CommRx(sText);
         const QString request = vb::Left(sText, vb::Len(sText) - 1);
-        const QString frame = ReplyFrame(ReplyText(kSourceRelay, request));
+        // Each relay event is one whole request.
+        QString answered;
+        const QString frame = ReplyFrame(Answer(answered, kSourceRelay, request, RequestCollector::End::Request));
         if (!ORUNEvent_) throw RuntimeError::ObjectNotSet();
         ORUNEvent_->Reply(frame);
         emit CommTx(frame);

@@ -3,7 +3,9 @@
 // through the relay endpoint, and the whole input once more as one relay request. Each
 // answer must be one reply frame: the request's first four characters, ACK or NAK, and
 // ";", the checksum of all before it and CR. No error may reach the error handler (it
-// would show a box), and the collector never holds more than its bound.
+// would show a box), and the collector never holds more than its bound. Only a frame its
+// "@" began is handed over as a request, once; a repeat is the frame before it again, and
+// what no "@" began holds none.
 #include "app/cApp.h"
 #include "platform/Brevox.h"
 #include "platform/Dialogs.h"
@@ -60,9 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     RequestCollector collector;
+    QString handed;
     for (const QChar c : text) {
-        if (collector.Feed(c)) ask(collector.Text());
+        const RequestCollector::End end = collector.Feed(c);
         check(collector.Text().size() <= RequestCollector::kCapacity);
+        if (end == RequestCollector::End::None) continue;
+        const QString& frame = collector.Text();
+        switch (end) {
+        case RequestCollector::End::Request: check(frame.lastIndexOf(u'@') == 0); break;
+        case RequestCollector::End::Repeat: check(frame == handed); break;
+        default: check(!frame.contains(u'@')); break;
+        }
+        handed = frame;
+        ask(frame);
     }
     ask(text);
     return 0;

@@ -17,6 +17,7 @@ TEST_F(RemoteStation, RequestsAreRefusedInTheirOrderAndRepliesCarryTheirOwnCheck
         {"@QP;00\r", "@QP;\x15;03;6C\r"},        // six characters
         {"@\r", "@\x15;03;56\r"},                 // the echo is what there is
         {"@QPx5;00\r", "@QPx\x15;02;2E\r"},      // the fourth character is echoed as it came
+        {"@UL;2;1;3;100\r", "@UL;\x15;03;74\r"},  // cut before its ";00": no ";" before "00"
         {"@QU;70000;00\r", "@QU;\x15;06;6C\r"},
     };
     QSignalSpy rx(comm.get(), &cComm::CommRx);

@@ -99,10 +99,15 @@ TEST_F(RemoteStation, TcpAndTheSerialLineAnswerAlikeUntilShutdown) {
     for (Peer* peer : {static_cast<Peer*>(&client), &terminal}) Exchange(*peer);
     EXPECT_EQ(comm->EthernetRemotePort(), client.socket.localPort());
 
-    gApp->setPhase(PhaseCode::Shutdown);
     for (Peer* peer : {static_cast<Peer*>(&client), &terminal}) {
-        peer->Send("@QU;4;00\r@QU;4;77\r");
-        EXPECT_EQ(peer->Replies(2), QByteArray("@QU;\x15;07;6D\r@QU;\x15;07;6D\r"));
+        peer->Send("@UU;4;00\r");  // an update that changes nothing
+        EXPECT_EQ(peer->Replies(1), QByteArray("@UU;\x06;46\r"));
+    }
+    gApp->setPhase(PhaseCode::Shutdown);
+    // A CR repeating that update is refused like any frame, not told its earlier ACK.
+    for (Peer* peer : {static_cast<Peer*>(&client), &terminal}) {
+        peer->Send("\r@QU;4;00\r@QU;4;77\r");
+        EXPECT_EQ(peer->Replies(3), QByteArray("@UU;\x15;07;69\r@QU;\x15;07;6D\r@QU;\x15;07;6D\r"));
     }
 
     // A closed serial port takes requests in but sends nothing; switched off it takes none.
