@@ -2,8 +2,11 @@
 
 #include "ptyline/PtyLine.h"
 
+#include "platform/Clock.h"
+
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTimer>
 #include <cmath>
 
@@ -127,17 +130,64 @@ void MirelSim::Receive(const QByteArray& bytes) {
         emit CommandReceived(command);
         QString reply = Answer(command);
         if (reply.isEmpty()) continue;
+        if (reply.startsWith(QStringLiteral("!A"))) reply = Spoil(reply);
         if (omitEcho_ > 0) {
             --omitEcho_;
             reply = reply.mid(2);
         }
-        Send(reply.toLatin1() + "\r\n");
+        Deliver(reply.toLatin1() + "\r\n");
     }
     if (pending_.size() > kMaxLine) pending_.clear();
 }
 
+void MirelSim::SilenceFor(int ms) { silentUntilMs_ = TickMs() + ms; }
+
+QString MirelSim::Spoil(const QString& reply) {
+    if (flip_) {
+        // One digit of the count becomes another one; a leading digit never becomes 0.
+        flip_ = false;
+        QString count = reply.mid(2);
+        if (!count.isEmpty() && count.at(0).isDigit()) {
+            const uint32_t h = flipSeed_ * 2654435761u;
+            const int at = static_cast<int>(h % static_cast<uint32_t>(count.size()));
+            const int old = count.at(at).digitValue();
+            const int lowest = at == 0 ? 1 : 0;
+            const int choices = 10 - lowest - 1;
+            int digit = lowest + static_cast<int>((h >> 8) % static_cast<uint32_t>(choices));
+            if (digit >= old) ++digit;
+            count[at] = QChar(u'0' + digit);
+            ++flipped_;
+            return reply.left(2) + count;
+        }
+    }
+    if (spoil_ <= 0) return reply;
+    --spoil_;
+    ++spoiled_;
+    switch (spoiled_ % 3) {
+    case 0: return reply.left(4) + QStringLiteral("x") + reply.mid(5);  // a letter in the count
+    case 1: return reply.left(reply.size() / 2);                          // cut short
+    default: return QStringLiteral("#%&!A*");                               // noise
+    }
+}
+
+void MirelSim::Deliver(const QByteArray& line) {
+    const int copies = repeatReplies ? 2 : 1;
+    if (lateMs <= 0) {
+        for (int i = 0; i < copies; ++i) Send(line);
+        return;
+    }
+    const auto send = [guard = QPointer<MirelSim>(this), line, copies] {
+        if (!guard) return;
+        for (int i = 0; i < copies; ++i) guard->Send(line);
+    };
+    if (Clock::TimersFollowClock()) Clock::Schedule(TickMs() + lateMs, send);
+    else QTimer::singleShot(lateMs, this, send);
+}
+
 void MirelSim::Send(const QByteArray& line) {
     if (silent || !Plugged()) return;
+    if (silentUntilMs_ >= 0 && TickMs() < silentUntilMs_) return;
+    ++sent_;
     if (!splitReplies || line.size() < 2) {
         pty_->Write(line);
         return;
