@@ -302,6 +302,8 @@ private:
     TrvOutputReadings OutputReadings_;
     TrvAnalogReadings AnalogReadings_;
     bool Polling_ = false;
+    // When the last reading set came (the millisecond clock; -1 none yet).
+    int64_t LastSetMs_ = -1;
     // While a map command makes the other side give way, the nested map command sends
     // without asking anything to give way again, so the two never call each other forever.
     bool GivingWay_ = false;

@@ -9,6 +9,8 @@
 
 namespace {
 
+// What the poll may add to a measuring period before a set is late, ms.
+constexpr double kSetSlackMs = 50.0;
 // Offsets of the three tables in a sensor block.
 constexpr size_t kRateAt = 0;
 constexpr size_t kThicknessAt = 24;
@@ -44,6 +46,18 @@ int32_t cTRV600a::GetReadings(TrvSensorReadings& Sensors, TrvOutputReadings& Out
     BusyScope busy(Polling_);
     const int32_t n = Api().Kor500GetReadings(SensorRing_(BufferIndex_).data(), OutputRing_(BufferIndex_).data());
     if (n < 1) return n;
+    // After a gap in the sets (the card or its library silent for more than a period and a
+    // half) the averages start afresh with this set: no average spans the gap.
+    const int64_t tick = TickMs();
+    if (LastSetMs_ >= 0 && (tick < LastSetMs_ || tick - LastSetMs_ > Period_ * 1500.0 + kSetSlackMs)) {
+        if (BufferIndex_ != 1) {
+            SensorRing_(1) = SensorRing_(BufferIndex_);
+            OutputRing_(1) = OutputRing_(BufferIndex_);
+        }
+        BufferIndex_ = 1;
+        BufferCount_ = 1;
+    }
+    LastSetMs_ = tick;
 
     std::array<int, kOutputs> count{};
     std::array<double, kOutputs> rateSum{}, thicknessSum{}, deviationSum{};
