@@ -67,7 +67,10 @@ void frmMain::UpdateChanProc(int16_t Chan) {
         lblFilm(Chan)->setText(vb::Trim(f.Film_Name));
         lblRdgUnits(Chan)->setText(vb::Trim(f.Units));
         lblTotalUnits(Chan)->setText(AngstromRate(f.Units) ? QStringLiteral("kA") : QString());
-        lblRdg(Chan)->setText(vb::Trim(modUtil::FormatChannelValue(gChanUserFilter(Chan).Average(), Chan)));
+        // A quartz monitor or analog input without a live reading shows none, not its last.
+        lblRdg(Chan)->setText(modPhases::MeasuredValue(Chan)
+                                  ? vb::Trim(modUtil::FormatChannelValue(gChanUserFilter(Chan).Average(), Chan))
+                                  : QString());
         lblExponent(Chan)->setText(ExponentText(f.Exponent));
 
         gChanDev(Chan) = modCalculations::CalcChanDev(Chan);
@@ -139,7 +142,7 @@ void frmMain::ApplyErrorAction(int16_t Chan) {
     case Hold:
         // A layer whose output was taken away has no source to hold.
         if (app.ChanOutput(Chan) >= 0) {
-            RunUnit().setPower(app.ChanOutput(Chan), modPhases::HoldPower(Chan));
+            RunUnit().setPower(app.ChanOutput(Chan), modPhases::ErrorHoldPower(Chan));
             RunUnit().SendPower();
         }
         app.setChanPhase(Chan, PhaseCode::HoldPower);
