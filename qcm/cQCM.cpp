@@ -27,7 +27,6 @@ constexpr int kOffered = 4;
 cQCM::cQCM(QObject* parent) : QObject(parent) {
     Answered_.fill(true);
     Span_.fill(kWholePeriod);
-    CardLastMs_.fill(-1);
     mc600_ = new cTRV600a(this);
     connect(mc600_, &cTRV600a::TRVReading, this, &cQCM::mc600_Events_TRVReading);
     connect(mc600_, &cTRV600a::TRVAnalog, this, &cQCM::mc600_Events_TRVAnalog);
@@ -55,10 +54,6 @@ void cQCM::setQCMType(int32_t value) {
             const QString path = TrvLibrary::Path();
             if (!modFileUtil::FileExists(path))
                 modUtil::CriticalError(QStringLiteral("Can't Find File ") + kCrLf + path.trimmed());
-            // The card's readings are judged afresh.
-            for (QuartzTrend& t : CardTrend_) t.Forget();
-            CardLastMs_.fill(-1);
-            CardAfresh_.fill(false);
             mc600_->setTimerEnabled(true);
             mcMirel_->setReadingTimer(0);
             break;

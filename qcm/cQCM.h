@@ -7,7 +7,6 @@
 #include "app/Globals.h"
 #include "platform/BoundedArray.h"
 #include "qcm/QCMReadings.h"
-#include "qcm/QuartzTrend.h"
 #include "qcm/TrvReadings.h"
 #include "qcm/cMirel.h"
 
@@ -107,10 +106,8 @@ private:
     void ResetCard();
     // Raises QCMReading, noting each monitor's frequency.
     void RaiseReading(QCMReadingArray& Readings, double dTime);
-    // Judges the card's reading of monitor q, measured at that tick: a spoiled one, or one
-    // no deposit could give, is no reading; the first good one after a gap or a failed one
-    // carries no rate.
-    void TakeCardReading(int q, QCMReadingArray& readings, int64_t measured);
+    // The card's reading of monitor q as the card class judged it.
+    void TakeCardReading(int q, QCMReadingArray& readings);
 
     int32_t QCMType_ = 0;
     bool ReadingsStopped_ = false;
@@ -128,11 +125,7 @@ private:
     BoundedArray<double, 0, 3> Span_;
     // The sensors' readings, kept between their events.
     QCMReadingArray MirelReadings_;
-    // Per card monitor: the course of its frequency, when its last good reading was
-    // measured (-1 none), and whether its next good one starts the rate afresh.
-    BoundedArray<QuartzTrend, 0, 3> CardTrend_;
-    BoundedArray<int64_t, 0, 3> CardLastMs_;
-    BoundedArray<bool, 0, 3> CardAfresh_;
+
     cTRV600a* mc600_ = nullptr;
     cMirel* mcMirel_ = nullptr;
 };

@@ -8,14 +8,10 @@
 #include "platform/Clock.h"
 #include "qcm/cTRV600a.h"
 
-#include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace {
 constexpr int32_t kRefused = -1;
-// What the card's poll may add to a measuring period before a set is late.
-constexpr double kCardSlackMs = 50.0;
 }
 
 int32_t cQCM::InitFreq(double maximum, double minimum, double initial, double period) {
@@ -146,17 +142,13 @@ void cQCM::mc600_Events_TRVReading(const TrvSensorReadings& Sensors, const TrvOu
     const ProcTrace trace(gErr, QStringLiteral("cQCM_mc600_Events_TRVReading"));
     try {
         if (QCMType_ != 1) return;
-        // A set drained from a backlog was measured that much earlier.
-        double behind = static_cast<double>(Timer()) - dTime;
-        if (behind < 0.0) behind += 86400.0;
-        const int64_t measured = TickMs() - std::llround(std::clamp(behind, 0.0, 86400.0) * 1000.0);
         // The card's first four sensors are the monitors; its fourth quantity is the rate
         // deviation, in the place of the sensors' crystal life.
         QCMReadingArray readings;
         for (int q = 0; q <= 3; ++q) {
             for (int quantity = 0; quantity <= 3; ++quantity)
                 readings(QCMReadingIndex(q, quantity)) = Sensors(q, quantity);
-            TakeCardReading(q, readings, measured);
+            TakeCardReading(q, readings);
         }
         RaiseReading(readings, dTime);
     } catch (...) {
@@ -164,38 +156,16 @@ void cQCM::mc600_Events_TRVReading(const TrvSensorReadings& Sensors, const TrvOu
     }
 }
 
-void cQCM::TakeCardReading(int q, QCMReadingArray& readings, int64_t measured) {
-    bool finite = true;
-    for (int quantity = 0; quantity <= 3; ++quantity) finite = finite && std::isfinite(readings(QCMReadingIndex(q, quantity)));
-    const double F = readings(QCMReadingIndex(q, 2));
-    // Sets further apart than a period and a half leave a gap no rate spans.
-    const bool gap = CardLastMs_(q) >= 0 && (measured < CardLastMs_(q) || measured - CardLastMs_(q) > Period_ * 1500.0 + kCardSlackMs);
-    if (!finite) {
-        // A spoiled set is no reading of the monitor at all.
-        Answered_(q) = false;
-        CardAfresh_(q) = true;
-        return;
-    }
-    Answered_(q) = true;
+void cQCM::TakeCardReading(int q, QCMReadingArray& readings) {
+    // A spoiled reading, or a frequency no deposit could give, is no reading of the monitor;
+    // a failed measurement is the crystal's. A rate that was not formed over consecutive
+    // good sets is none.
+    Answered_(q) = !mc600_->SensorRefused(q);
     Span_(q) = kWholePeriod;
-    if (F <= 0.0) {
-        // A failed measurement: it counts as the crystal's, and no rate spans it.
-        CardAfresh_(q) = true;
-        return;
-    }
-    if (!CardTrend_(q).Plausible(F, measured, Period_)) {
-        Answered_(q) = false;
-        CardAfresh_(q) = true;
-        return;
-    }
-    if (gap || CardAfresh_(q)) {
-        // The first reading after a gap starts the rate afresh: the card's rate of this set
-        // may span the gap, so it is none.
+    if (Answered_(q) && !mc600_->SensorRateFormed(q)) {
         readings(QCMReadingIndex(q, 0)) = 0.0;
         Span_(q) = 0.0;
-        CardAfresh_(q) = false;
     }
-    CardLastMs_(q) = measured;
 }
 
 void cQCM::mc600_Events_TRVAnalog(const TrvAnalogReadings& Analog, double dTime) {

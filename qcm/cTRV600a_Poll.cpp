@@ -49,7 +49,8 @@ int32_t cTRV600a::GetReadings(TrvSensorReadings& Sensors, TrvOutputReadings& Out
     // After a gap in the sets (the card or its library silent for more than a period and a
     // half) the averages start afresh with this set: no average spans the gap.
     const int64_t tick = TickMs();
-    if (LastSetMs_ >= 0 && (tick < LastSetMs_ || tick - LastSetMs_ > Period_ * 1500.0 + kSetSlackMs)) {
+    const bool gap = LastSetMs_ >= 0 && (tick < LastSetMs_ || tick - LastSetMs_ > Period_ * 1500.0 + kSetSlackMs);
+    if (gap) {
         if (BufferIndex_ != 1) {
             SensorRing_(1) = SensorRing_(BufferIndex_);
             OutputRing_(1) = OutputRing_(BufferIndex_);
@@ -58,15 +59,23 @@ int32_t cTRV600a::GetReadings(TrvSensorReadings& Sensors, TrvOutputReadings& Out
         BufferCount_ = 1;
     }
     LastSetMs_ = tick;
+    JudgeSensors(SensorRing_(BufferIndex_), tick, gap);
 
     std::array<int, kOutputs> count{};
     std::array<double, kOutputs> rateSum{}, thicknessSum{}, deviationSum{};
     const SensorBlock& newest = SensorRing_(BufferIndex_);
     double now = 0.0;  // asking the clock costs more than the rest of the pass
     for (int s = 0; s < kSensors; ++s) {
+        // Only the rates of sets that came for consecutive periods with good readings of the
+        // sensor are averaged; none when there is none.
         double sum = 0.0;
-        for (int slot = 1; slot <= BufferCount_; ++slot) sum += SensorRing_(slot)[kRateAt + size_t(s)];
-        Sensors(s, 0) = sum / BufferCount_;
+        int taken = 0;
+        for (int slot = 1; slot <= BufferCount_; ++slot) {
+            if (!RateGood_(slot)[size_t(s)]) continue;
+            sum += SensorRing_(slot)[kRateAt + size_t(s)];
+            ++taken;
+        }
+        Sensors(s, 0) = taken > 0 ? sum / taken : 0.0;
         Sensors(s, 3) = RateDeviation(s, Sensors(s, 0));
         Sensors(s, 1) = newest[kThicknessAt + size_t(s)];
         Sensors(s, 2) = newest[kFrequencyAt + size_t(s)];
