@@ -5,9 +5,11 @@
 #include "platform/Clock.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -16,6 +18,15 @@ constexpr double kReferenceHz = 199065600.0;
 // A line longer than this without its line feed is noise and is dropped.
 constexpr int kMaxLine = 512;
 constexpr int kSplitGapMs = 20;
+
+// The emulator's time: the program's clock when its timers follow it (a test on a fixed
+// clock), else the real time the emulator's own timers run on.
+int64_t NowMs() {
+    if (Clock::TimersFollowClock()) return TickMs();
+    static QElapsedTimer real;
+    if (!real.isValid()) real.start();
+    return real.elapsed();
+}
 
 bool WriteAttribute(const QString& path, const QString& value) {
     QFile f(path);
@@ -140,7 +151,7 @@ void MirelSim::Receive(const QByteArray& bytes) {
     if (pending_.size() > kMaxLine) pending_.clear();
 }
 
-void MirelSim::SilenceFor(int ms) { silentUntilMs_ = TickMs() + ms; }
+void MirelSim::SilenceFor(int ms) { silentUntilMs_ = NowMs() + ms; }
 
 QString MirelSim::Spoil(const QString& reply) {
     if (flip_) {
@@ -172,21 +183,25 @@ QString MirelSim::Spoil(const QString& reply) {
 
 void MirelSim::Deliver(const QByteArray& line) {
     const int copies = repeatReplies ? 2 : 1;
-    if (lateMs <= 0) {
+    const int64_t now = NowMs();
+    // A sensor answers in the order it was asked: no reply overtakes a late one.
+    if (lateMs <= 0 && now >= lastDueMs_) {
         for (int i = 0; i < copies; ++i) Send(line);
         return;
     }
+    const int64_t due = std::max(now + std::max(lateMs, 0), lastDueMs_);
+    lastDueMs_ = due;
     const auto send = [guard = QPointer<MirelSim>(this), line, copies] {
         if (!guard) return;
         for (int i = 0; i < copies; ++i) guard->Send(line);
     };
-    if (Clock::TimersFollowClock()) Clock::Schedule(TickMs() + lateMs, send);
-    else QTimer::singleShot(lateMs, this, send);
+    if (Clock::TimersFollowClock()) Clock::Schedule(due, send);
+    else QTimer::singleShot(static_cast<int>(due - now), this, send);
 }
 
 void MirelSim::Send(const QByteArray& line) {
     if (silent || !Plugged()) return;
-    if (silentUntilMs_ >= 0 && TickMs() < silentUntilMs_) return;
+    if (silentUntilMs_ >= 0 && NowMs() < silentUntilMs_) return;
     ++sent_;
     if (!splitReplies || line.size() < 2) {
         pty_->Write(line);

@@ -133,4 +133,6 @@ private:
     uint32_t flipSeed_ = 0;
     int flipped_ = 0;
     int sent_ = 0;
+    // When the last late reply goes out.
+    int64_t lastDueMs_ = -1;
 };
