@@ -67,10 +67,7 @@ void frmMain::UpdateChanProc(int16_t Chan) {
         lblFilm(Chan)->setText(vb::Trim(f.Film_Name));
         lblRdgUnits(Chan)->setText(vb::Trim(f.Units));
         lblTotalUnits(Chan)->setText(AngstromRate(f.Units) ? QStringLiteral("kA") : QString());
-        // A quartz monitor or analog input without a live reading shows none, not its last.
-        lblRdg(Chan)->setText(modPhases::MeasuredValue(Chan)
-                                  ? vb::Trim(modUtil::FormatChannelValue(gChanUserFilter(Chan).Average(), Chan))
-                                  : QString());
+        ShowChanReading(Chan);
         lblExponent(Chan)->setText(ExponentText(f.Exponent));
 
         gChanDev(Chan) = modCalculations::CalcChanDev(Chan);
@@ -119,6 +116,12 @@ void frmMain::UpdateChanProc(int16_t Chan) {
     } catch (...) {
         gErr.HandleError();
     }
+}
+
+void frmMain::ShowChanReading(int16_t Chan) {
+    lblRdg(Chan)->setText(modPhases::MeasuredValue(Chan)
+                              ? vb::Trim(modUtil::FormatChannelValue(gChanUserFilter(Chan).Average(), Chan))
+                              : QString());
 }
 
 void frmMain::ShowChanPhase(int16_t Chan) {

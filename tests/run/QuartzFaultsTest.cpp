@@ -17,6 +17,7 @@
 #include "qcm/QCMReadings.h"
 #include "qcm/TrvApi.h"
 
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -56,6 +57,7 @@ constexpr double kStartHz = 5900000.0;
 constexpr double kAngstromPerHz = 1.2284;
 constexpr int kSettleTicks = 130;  // about 12 s
 constexpr int kWatchTicks = 170;   // about 15 s from the fault on
+constexpr int kToldAt = 24;        // 2.25 s into the fault
 
 class QuartzStation : public ClockedStation {
 public:
@@ -66,6 +68,7 @@ public:
     using ClockedStation::Ticks;
     using ClockedStation::TicksUntil;
     using ClockedStation::boxes;
+    using ClockedStation::form;
     using ClockedStation::kCodeStep;
     using ClockedStation::kTickMs;
     using ClockedStation::scheduled_;
@@ -146,6 +149,9 @@ struct Outcome {
     bool deposited = true;     // the run stayed in DEPOSIT
     int16_t chanPhase = 0;
     double last = 0.0;
+    // What a client (@QM;21) and the channel's row were told of the rate 2.25 s into the
+    // fault: past the failure rule for a long fault, after a short one's end.
+    QString clientRate, rowRate;
     QStringList boxes;
 };
 
@@ -311,6 +317,10 @@ Outcome RunOne(Source source, const FaultCase& c, Action action, QString& failur
         run.largestThicknessJump = std::max(run.largestThicknessJump, std::fabs(gChanTotal(0) - thickness));
         thickness = gChanTotal(0);
         previous = held;
+        if (i == kToldAt) {
+            run.clientRate = t.Remote(QStringLiteral("@QM;21"));
+            run.rowRate = t.form->lblRdg(0)->text();
+        }
         run.deposited = gApp->Phase() == PhaseCode::Deposit;
     }
     run.chanPhase = gApp->ChanPhase(0);
@@ -324,6 +334,13 @@ QString Judge(const FaultCase& c, Action action, const Outcome& r) {
     // A deposit at 5 A/s adds about 0.0005 kA per tick: a count no deposit could give moves
     // it by far more.
     if (r.largestThicknessJump > 0.01) return QStringLiteral("the thickness jumped %1 kA").arg(r.largestThicknessJump);
+    // No rate is blank or 0, as the first reading after a gap tells it.
+    const bool toldNone = r.clientRate == QLatin1String("0.0000") && r.rowRate.toDouble() == 0.0;
+    // A layer stopped before then is told nothing more of.
+    if (c.beyondRule && (action != Stop || r.deposited) && !toldNone)
+        return QStringLiteral("told a rate the source did not measure: client %1, row \"%2\"").arg(r.clientRate, r.rowRate);
+    if (!c.beyondRule && (r.clientRate.toDouble() < 2.0 || r.rowRate.isEmpty()))
+        return QStringLiteral("told no rate once the source read again: client %1, row \"%2\"").arg(r.clientRate, r.rowRate);
     if (!c.beyondRule) {
         if (!r.deposited) return QStringLiteral("the layer left DEPOSIT");
         if (r.chanPhase != PhaseCode::Deposit) return QStringLiteral("channel phase %1").arg(r.chanPhase);
