@@ -15,9 +15,6 @@
 
 namespace {
 
-// How long a read waits for the first byte. Short, because the caller polls and lets the
-// program's events run between reads.
-constexpr int kReadWaitMs = 2;
 // How long a write waits for room on the line before it gives up.
 constexpr int kWriteWaitMs = 100;
 
@@ -162,23 +159,20 @@ int32_t TtyUsbBridge::SI_Read(int32_t handle, uint8_t* buffer, uint32_t bytesToR
     const int fd = FdOf(handle);
     if (fd < 0) return UsbStatus::InvalidHandle;
     if (bytesToRead == 0) return UsbStatus::Success;
+    // The caller polls from the program's own thread: a read takes what is there and never
+    // waits.
     pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, kReadWaitMs);
+    const int ready = ::poll(&p, 1, 0);
     if (ready < 0) return errno == EINTR ? UsbStatus::Success : UsbStatus::ReadError;
     if (ready == 0) return UsbStatus::Success;
-    if (!(p.revents & POLLIN)) {
-        // Hung up (the device was unplugged): nothing will come, but the caller keeps
-        // polling until its own time is up, so it must not spin.
-        ::usleep(kReadWaitMs * 1000);
-        return UsbStatus::DeviceIoFailed;
-    }
+    // Hung up (the device was unplugged): nothing will come.
+    if (!(p.revents & POLLIN)) return UsbStatus::DeviceIoFailed;
     const ssize_t n = ::read(fd, buffer, bytesToRead);
     if (n > 0) {
         bytesReturned = static_cast<uint32_t>(n);
         return UsbStatus::Success;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return UsbStatus::Success;
-    ::usleep(kReadWaitMs * 1000);
     return n == 0 || DeviceGone(errno) ? UsbStatus::DeviceIoFailed : UsbStatus::ReadError;
 }
 

@@ -36,8 +36,8 @@ public:
     // Opens a device; the handle is 1 or more.
     virtual int32_t SI_Open(uint32_t deviceNum, int32_t& handle) = 0;
     virtual int32_t SI_Close(int32_t handle) = 0;
-    // Reads what has arrived, at most bytesToRead bytes, waiting a few milliseconds for
-    // the first one; bytesReturned 0 when nothing came.
+    // Reads what has arrived, at most bytesToRead bytes, without waiting; bytesReturned 0
+    // when nothing came.
     virtual int32_t SI_Read(int32_t handle, uint8_t* buffer, uint32_t bytesToRead, uint32_t& bytesReturned) = 0;
     virtual int32_t SI_Write(int32_t handle, const uint8_t* buffer, uint32_t bytesToWrite,
                              uint32_t& bytesWritten) = 0;

@@ -28,13 +28,19 @@ void resolve(void* handle, const QString& path, const char* name, Fn& entry) {
     entry = reinterpret_cast<Fn>(symbol);
 }
 
+// A table installed in place of the library.
+std::shared_ptr<const TrvApi> gInstalled;
+
 }  // namespace
+
+void Install(std::shared_ptr<const TrvApi> api) { gInstalled = std::move(api); }
 
 QString FileName() { return QStringLiteral("libTRV600a.so"); }
 
 QString Path() { return LibraryFolder() + QStringLiteral("/") + FileName(); }
 
 std::shared_ptr<const TrvApi> Load(const QString& path) {
+    if (gInstalled) return gInstalled;
     if (!QFileInfo(path).isFile()) throw RuntimeError(53, QStringLiteral("File not found: ") + path);
     auto library = std::make_shared<LoadedLibrary>();
     library->handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);

@@ -41,5 +41,8 @@ QString Path();
 // 48 "Error in loading DLL: <reason>", a missing entry point 453 "Can't find DLL entry
 // point <name> in <path>".
 std::shared_ptr<const TrvApi> Load(const QString& path = Path());
+// Installs a table in place of the card hardware's library (tests); Load then hands it out
+// instead. nullptr returns to the library itself.
+void Install(std::shared_ptr<const TrvApi> api);
 
 }  // namespace TrvLibrary

@@ -9,8 +9,9 @@
 #include "platform/UsbBridge.h"
 #include "qcm/modUSB.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace {
 
@@ -18,11 +19,37 @@ constexpr int kSlots = 32;
 const QString kProductId = QStringLiteral("82CB");
 // How often a sensor that went away is looked for behind the bridge.
 constexpr int64_t kLookForLostMs = 1000;
-// How long an exchange waits for the reply line.
+// How long a request waits for its answer; an answer later than that is dropped.
 constexpr int kReplyWaitMs = 100;
+// How often the poll looks for the answers of its requests while they wait.
+constexpr int kReplyCheckMs = 10;
 // The longest reply line taken; a sensor that sends more without a line end is talking
 // nonsense.
 constexpr int kMaxReply = modUSB::kBufferSize;
+// What is kept of the line at most.
+constexpr int kMaxReceived = 4 * modUSB::kBufferSize;
+// The reading request, and the revision request that puts the line back in step.
+const QString kReading = QStringLiteral("!A");
+const QString kMarker = QStringLiteral("!@");
+
+// Takes the first whole line, its line end included, out of what came.
+bool TakeLine(QString& received, QString& line) {
+    const qsizetype lf = received.indexOf(u'\n');
+    if (lf < 0) return false;
+    line = received.left(lf + 1);
+    received.remove(0, lf + 1);
+    return true;
+}
+
+// The first two characters of a line after any blanks, upper-cased: its echo.
+QString EchoOf(const QString& line) { return vb::UCase(line.trimmed().left(2)); }
+
+// Lets the program's events run for about a millisecond while an exchange waits.
+void PumpBriefly() {
+    QEventLoop loop;
+    QTimer::singleShot(1, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // The bridge's word that the sensor's line is gone (unplugged, hung up), as against a
 // sensor that only kept silent.
@@ -37,10 +64,16 @@ cMirel::cMirel(QObject* parent) : QObject(parent) {
     MirelTimer_->setObjectName(QStringLiteral("MirelTimer"));
     MirelTimer_->setEnabled(false);
     connect(MirelTimer_, &ccrpTimer::Timer, this, &cMirel::MirelTimer_Timer);
+    ReplyTimer_ = new ccrpTimer(this);
+    ReplyTimer_->setObjectName(QStringLiteral("MirelReplyTimer"));
+    ReplyTimer_->setInterval(kReplyCheckMs);
+    ReplyTimer_->setEnabled(false);
+    connect(ReplyTimer_, &ccrpTimer::Timer, this, &cMirel::ReplyTimer_Timer);
 }
 
 cMirel::~cMirel() {
     MirelTimer_->setEnabled(false);
+    ReplyTimer_->setEnabled(false);
     // The sensors are not left open behind a driver that is gone.
     CloseMirels();
 }
@@ -91,6 +124,7 @@ int32_t cMirel::FindMirels(MirelSerials& SNs) {
             }
             Slots_(slot).handle = handle;
             Slots_(slot).gone = false;
+            FreshLine(Slots_(slot));
             SNs(slot - 1) = serial;
             Period(serial, Slots_(slot).period);
         }
@@ -140,37 +174,60 @@ QString cMirel::CommMirel(const QString& SN, const QString& command) {
     }
     Exchanging_ = true;
     Status_ = MirelStatus::Busy;
-    int32_t result = MirelStatus::NoReply;
     QString reply;
-    const int32_t written = modUSB::USBWrite(handle, command + QStringLiteral("\r\n"));
-    bool gone = LineGone(written);
-    if (written == 0) {
-        // A reply may come in pieces: it is whole at its line feed.
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            QString piece;
-            if (LineGone(modUSB::USBRead(handle, piece))) {
-                gone = true;
-                break;
-            }
-            reply += piece;
-            const qsizetype lf = reply.indexOf(u'\n');
-            if (lf >= 0) {
-                reply.truncate(lf + 1);
-                result = MirelStatus::Success;
-                break;
-            }
-            if (reply.size() > kMaxReply || waited.elapsed() > kReplyWaitMs) break;
-            QCoreApplication::processEvents();
-        }
+    Outcome outcome = Outcome::Answered;
+    // A reading answer looks like every older one: before one is taken, a revision request
+    // answered after every request whose wait ran out puts the line back in step.
+    if (vb::UCase(command.left(2)) == kReading && !Slots_(slot).inStep) {
+        QString marker;
+        outcome = Exchange(slot, kMarker, marker);
+        if (outcome == Outcome::Answered && !Slots_(slot).inStep) outcome = Outcome::NoAnswer;
     }
+    if (outcome == Outcome::Answered) outcome = Exchange(slot, command, reply);
     Exchanging_ = false;
     // The slot may have been handed to another sensor during the wait; only this line's
     // own slot is given up.
-    if (gone && Slots_(slot).handle == handle) LoseSensor(slot);
-    Status_ = result;
-    return result == MirelStatus::Success ? vb::Trim(reply) : QString();
+    if (outcome == Outcome::Gone && Slots_(slot).handle == handle) LoseSensor(slot);
+    const bool answered = outcome == Outcome::Answered;
+    Status_ = answered ? MirelStatus::Success : MirelStatus::NoReply;
+    return answered ? vb::Trim(reply) : QString();
+}
+
+cMirel::Outcome cMirel::Exchange(int slot, const QString& command, QString& reply) {
+    Slot& s = Slots_(slot);
+    const int32_t handle = s.handle;
+    // A request of the poll still out gives way; whatever answers it later is dropped.
+    if (s.asking) Lapse(s);
+    s.received.clear();
+    const QString echo = vb::UCase(command.left(2));
+    const int32_t written = modUSB::USBWrite(handle, command + QStringLiteral("\r\n"));
+    if (LineGone(written)) return Outcome::Gone;
+    if (written != 0) return Outcome::NoAnswer;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const qsizetype had = s.received.size();
+        if (!Receive(slot)) return Outcome::Gone;
+        const bool came = s.received.size() != had;
+        QString line;
+        while (TakeLine(s.received, line)) {
+            const QString head = EchoOf(line);
+            // The answer of an older reading or revision request.
+            if (head != echo && (head == kReading || head == kMarker)) continue;
+            s.received.clear();
+            reply = line;
+            // An answer of its own kind after every older request's: the line is in step.
+            if (head == echo && echo != kReading) s.inStep = true;
+            return Outcome::Answered;
+        }
+        if (waited.elapsed() > kReplyWaitMs) {
+            s.inStep = false;
+            return Outcome::NoAnswer;
+        }
+        // While nothing comes the program's events run meanwhile.
+        if (!came) PumpBriefly();
+        if (Slots_(slot).handle != handle) return Outcome::NoAnswer;
+    }
 }
 
 int32_t cMirel::SetReadingTimer(int32_t interval) {
@@ -182,6 +239,7 @@ int32_t cMirel::SetReadingTimer(int32_t interval) {
             MirelTimer_->setEnabled(true);
         } else {
             MirelTimer_->setEnabled(false);
+            ReplyTimer_->setEnabled(false);
         }
     } catch (...) {
         gErr.HandleError();
@@ -194,6 +252,18 @@ void cMirel::LoseSensor(int slot) {
     modUSB::USBClose(s.handle);
     s.handle = 0;
     s.gone = true;
+    s.asking = false;
+    RateAfresh(s);
+}
+
+void cMirel::FreshLine(Slot& s) {
+    // A line just opened carries no answer of an older request; the crystal behind it may
+    // be another one.
+    s.asking = false;
+    s.inStep = true;
+    s.received.clear();
+    s.trend.Forget();
+    RateAfresh(s);
 }
 
 void cMirel::FindLostMirels() {
@@ -217,7 +287,7 @@ void cMirel::FindLostMirels() {
         s.gone = false;
         // Its material and thickness origin are kept; its rate starts afresh, as no
         // reading spans the time it was away, and it gets its timing again.
-        s.rateFromMs = -1;
+        FreshLine(s);
         s.rate = 0.0;
         Period(s.serial, s.period);
     }
@@ -228,16 +298,122 @@ void cMirel::MirelTimer_Timer() {
     try {
         FindLostMirels();
         for (int k = 1; k <= kSlots; ++k) {
-            // A poll stopped during an exchange's wait reads no further sensor.
+            // A poll stopped while a reading was raised reads no further sensor.
             if (!MirelTimer_->Enabled()) return;
             if (Slots_(k).handle <= 0) continue;
-            const QString serial = Slots_(k).serial;
-            MirelReadingArray reading;
-            const int32_t status = GetReading(serial, reading);
-            if (status == MirelStatus::Success || status == MirelStatus::FrequencyOutside)
-                emit MirelReading(serial, reading);
+            Collect(k);
+            if (Slots_(k).handle > 0 && !Slots_(k).asking) Ask(k);
         }
+        FollowRequests();
     } catch (...) {
         gErr.HandleError();
     }
+}
+
+void cMirel::ReplyTimer_Timer() {
+    const ProcTrace trace(gErr, QStringLiteral("cMirel_ReplyTimer_Timer"));
+    try {
+        for (int k = 1; k <= kSlots; ++k)
+            if (Slots_(k).asking) Collect(k);
+        FollowRequests();
+    } catch (...) {
+        gErr.HandleError();
+    }
+}
+
+void cMirel::FollowRequests() {
+    bool out = false;
+    for (int k = 1; k <= kSlots; ++k) out = out || Slots_(k).asking;
+    if (out && MirelTimer_->Enabled()) {
+        ReplyTimer_->setEnabled(true);
+    } else {
+        ReplyTimer_->setEnabled(false);
+    }
+}
+
+void cMirel::Ask(int slot) {
+    Slot& s = Slots_(slot);
+    // An exchange that waits for its answer has the line.
+    if (Exchanging_) return;
+    s.received.clear();
+    s.askingMarker = !s.inStep;
+    const QString command = s.askingMarker ? kMarker : kReading + QString::number(ReadingFlag_);
+    const int32_t written = modUSB::USBWrite(s.handle, command + QStringLiteral("\r\n"));
+    if (LineGone(written)) {
+        LoseSensor(slot);
+        return;
+    }
+    if (written != 0) {
+        // Nothing went out: this poll has no reading, and the next starts the rate afresh.
+        if (!s.askingMarker) RateAfresh(s);
+        return;
+    }
+    s.asking = true;
+    s.askedMs = TickMs();
+}
+
+void cMirel::Collect(int slot) {
+    Slot& s = Slots_(slot);
+    if (!s.asking || Exchanging_) return;
+    if (!Receive(slot)) {
+        LoseSensor(slot);
+        return;
+    }
+    // An answer is taken only within its request's wait; what comes after it belongs to the
+    // request and is dropped.
+    const int64_t now = TickMs();
+    if (now - s.askedMs > kReplyWaitMs || now < s.askedMs) {
+        Lapse(s);
+        return;
+    }
+    QString line;
+    while (TakeLine(s.received, line)) {
+        const QString head = EchoOf(line);
+        if (s.askingMarker) {
+            // Only the revision's own answer puts the line back in step; the rest answers
+            // older requests, or is spoiled.
+            if (head != kMarker) continue;
+            s.asking = false;
+            s.inStep = true;
+            s.received.clear();
+            return;
+        }
+        if (head == kMarker) continue;  // an older revision request's answer
+        // The one answer this request gets; anything after it is left over and dropped.
+        s.asking = false;
+        s.received.clear();
+        const QString serial = s.serial;
+        MirelReadingArray reading;
+        const int32_t status = TakeReading(slot, vb::Trim(line), s.askedMs, reading);
+        Status_ = status;
+        if (status == MirelStatus::Success || status == MirelStatus::FrequencyOutside) emit MirelReading(serial, reading);
+        return;
+    }
+}
+
+bool cMirel::Receive(int slot) {
+    Slot& s = Slots_(slot);
+    QString piece;
+    if (LineGone(modUSB::USBRead(s.handle, piece))) return false;
+    s.received += piece;
+    // A sensor that sends more than a few lines' worth without a line end is talking
+    // nonsense: what it sent is dropped.
+    if (s.received.size() > kMaxReceived) {
+        const qsizetype lf = s.received.lastIndexOf(u'\n');
+        s.received = lf >= 0 ? s.received.mid(lf + 1) : QString();
+        if (s.received.size() > kMaxReply) s.received.clear();
+    }
+    return true;
+}
+
+void cMirel::Lapse(Slot& s) {
+    if (s.asking && !s.askingMarker) RateAfresh(s);
+    s.asking = false;
+    s.inStep = false;
+    s.received.clear();
+}
+
+void cMirel::RateAfresh(Slot& s) {
+    s.rateFromMs = -1;
+    s.lastGoodMs = -1;
 }

@@ -7,6 +7,7 @@
 // Sensor lines, each ending CR LF both ways: "!@" revision, "!B"gate, "!C"timer and
 // "!A"flag reading; the sensor echoes the command's first two characters and its value.
 #include "platform/BoundedArray.h"
+#include "qcm/QuartzTrend.h"
 
 #include <QObject>
 #include <QString>
@@ -33,7 +34,8 @@ constexpr int32_t NoReadingEcho = 6;     // a reading reply without "!A"
 constexpr int32_t NotConnected = 7;      // the serial number is not connected
 constexpr int32_t FrequencyOutside = 8;  // frequency outside minimum..maximum
 constexpr int32_t NoEcho = 9;            // a revision or period reply without its echo
-constexpr int32_t BadCount = 153;        // any other count of 0 or below
+constexpr int32_t BadCount = 153;        // any other count of 0 or below, or no count at all
+constexpr int32_t Implausible = 154;     // a count no deposit could give since the last reading
 }  // namespace MirelStatus
 
 class cMirel : public QObject {
@@ -72,7 +74,8 @@ public:
     double RateSpan(const QString& SN);
 
 signals:
-    // A poll's reading of one sensor (status 0, or 8 with the frequency -1).
+    // A poll's reading of one sensor (status 0, or 8 with the frequency -1): only the
+    // answer to its own request that came within the request's wait.
     void MirelReading(const QString& SN, MirelReadingArray& Reading);
 
 private:
@@ -98,6 +101,20 @@ private:
         // The sensor went away (its line failed): the slot keeps its serial and its
         // settings, and the poll opens the sensor again when it comes back.
         bool gone = false;
+        // The last good reading (the millisecond clock, -1 none since the rate started
+        // afresh), and the course its frequencies keep.
+        int64_t lastGoodMs = -1;
+        QuartzTrend trend;
+        // Every request sent was answered in its wait: a reading reply can only be the
+        // answer to the one request out. A request whose wait ran out may still be answered
+        // late; until a request of another kind is answered after it, no reading is taken.
+        bool inStep = true;
+        // The request the poll has out, and when it went.
+        bool asking = false;
+        bool askingMarker = false;
+        int64_t askedMs = 0;
+        // What came on the line and was not taken yet.
+        QString received;
     };
 
     void CloseMirels();
@@ -107,10 +124,34 @@ private:
     void FindLostMirels();
     // The slot 1..32 that holds the serial; 0 when none (not connected).
     int MirelIndex(const QString& SN);
-    // One exchange with the sensor: the command out, the reply line back (blanks around
-    // it removed; empty when the status is not 0).
+    // One exchange with the sensor, waiting for its answer: the command out, the reply
+    // line back (blanks around it removed; empty when the status is not 0). Lines that
+    // answer older requests are dropped.
     QString CommMirel(const QString& SN, const QString& command);
+    // The same on the slot's line.
+    enum class Outcome { Answered, NoAnswer, Gone };
+    Outcome Exchange(int slot, const QString& command, QString& reply);
     void MirelTimer_Timer();
+    // The poll's requests do not wait: each goes out at a poll and its answer is taken when
+    // it comes, within the request's wait, or never.
+    void Ask(int slot);
+    void ReplyTimer_Timer();
+    // Takes the answer of the slot's request out if it came; lapses the request when its
+    // wait is over.
+    void Collect(int slot);
+    // Reads what came on the slot's line; false when the line is gone.
+    bool Receive(int slot);
+    // The request out is given up: whatever answers it later is dropped.
+    void Lapse(Slot& s);
+    // The reply timer runs while a request of the poll waits.
+    void FollowRequests();
+    // The next reading starts the rate afresh: none spans a reading that failed.
+    static void RateAfresh(Slot& s);
+    // A line just opened to the slot's sensor.
+    static void FreshLine(Slot& s);
+    // The reading in the reply line of the slot's sensor to the request sent at askedMs (the
+    // millisecond clock), when the sensor measured (status as GetReading's).
+    int32_t TakeReading(int slot, const QString& reply, int64_t askedMs, MirelReadingArray& Reading);
     // The thickness (A) of a crystal at frequency F with the slot's material.
     double Thickness(const Slot& s, double F) const;
     // The thickness from now on counts from the crystal's present state.
@@ -130,4 +171,5 @@ private:
     // When the poll last looked for sensors that went away (the millisecond clock).
     int64_t LookedForLostMs_ = -1;
     ccrpTimer* MirelTimer_ = nullptr;
+    ccrpTimer* ReplyTimer_ = nullptr;
 };

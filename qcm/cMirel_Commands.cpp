@@ -8,6 +8,7 @@
 
 #include <QVariantList>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -18,16 +19,25 @@ constexpr double kReferenceHz = 199065600.0;
 constexpr double kTimerHz = 50000000.0;
 constexpr double kFreqLow = 1000000.0;
 constexpr double kFreqHigh = 30000000.0;
+// The reading request's echo.
+const QString kReadingCommand = QStringLiteral("!A");
+// The sensors' usual poll, for a driver asked by hand.
+constexpr int64_t kPollWhenIdleMs = 100;
 
 bool Within(double v, double low, double high) { return v >= low && v <= high; }
 
-// The number after a reply's echo; 0 (not a count) for a number too large to read.
-double CountOf(const QString& text) {
-    try {
-        return vb::Val(text);
-    } catch (const RuntimeError&) {
-        return 0.0;
-    }
+// The most digits a count has: the sensor's counts stay well below this.
+constexpr int kMaxCountDigits = 12;
+
+// The count after a reply's echo: a whole number, nothing else on the line. A spoiled line
+// is no count, not the number its first digits make.
+std::optional<double> CountOf(const QString& text) {
+    const QString t = text.trimmed();
+    const qsizetype digitsFrom = t.startsWith(u'-') ? 1 : 0;
+    if (t.size() <= digitsFrom || t.size() - digitsFrom > kMaxCountDigits) return std::nullopt;
+    for (qsizetype i = digitsFrom; i < t.size(); ++i)
+        if (!t.at(i).isDigit() || t.at(i).unicode() > u'9') return std::nullopt;
+    return t.toDouble();
 }
 
 }  // namespace
@@ -77,68 +87,87 @@ QVariant cMirel::GetReadingVariant(const QString& SN) {
 int32_t cMirel::GetReading(const QString& SN, MirelReadingArray& Reading) {
     ORUN_PROC("cMirel_GetReading");
     try {
-        // A reading forms no new rate unless it is found to below.
-        if (const int k = MirelIndex(SN); k >= 1) Slots_(k).rateSpan = 0.0;
-        const QString reply = CommMirel(SN, QStringLiteral("!A") + QString::number(ReadingFlag_));
-        if (Status_ != MirelStatus::Success) return Status_;
-        // A reply too short to hold the echo is no reading either.
-        if (reply.size() < 2 || vb::UCase(reply.left(2)) != u"!A") return Status_ = MirelStatus::NoReadingEcho;
         const int k = MirelIndex(SN);
-        if (k < 1) return Status_ = MirelStatus::NotConnected;
-        const double count = CountOf(reply.mid(2));
-        if (count <= 0.0) {
-            Status_ = count == -1.0 ? MirelStatus::NoCrystal
-                      : count == -2.0 ? MirelStatus::NotMeasuring
-                                      : MirelStatus::BadCount;
+        const int64_t asked = TickMs();
+        const QString reply = CommMirel(SN, kReadingCommand + QString::number(ReadingFlag_));
+        if (Status_ != MirelStatus::Success) {
+            // No answer in time: no rate spans this request.
+            if (Status_ == MirelStatus::NoReply && k >= 1) RateAfresh(Slots_(k));
             return Status_;
         }
-        Slot& s = Slots_(k);
-        const double F = s.gateCount * kReferenceHz / count;
-        s.frequency = F;
-        Reading(2) = F;
-        if (F > FreqMax_ || F < FreqMin_) {
-            Reading(2) = -1.0;
-            ReadingFlag_ = 0;
-            return Status_ = MirelStatus::FrequencyOutside;
-        }
-        ReadingFlag_ = 1;
-        Reading(3) = FreqInit_ != FreqMin_ ? 100.0 - (FreqInit_ - F) * 100.0 / (FreqInit_ - FreqMin_) : 0.0;
-        if (s.density == 0.0 || s.zFactor == 0.0 || s.period == 0.0 || F == 0.0 || FreqInit_ == 0.0) {
-            Reading(0) = 0.0;
-            Reading(1) = 0.0;
-            return Status_ = MirelStatus::BadValue;
-        }
-        const double T = Thickness(s, F);
-        // The first reading of a sensor never zeroed is its thickness origin.
-        if (s.zeroOffset == 0.0) {
-            s.zeroOffset = T;
-            s.zeroFrequency = F;
-        }
-        const double thickness = T - s.zeroOffset;
-        Reading(1) = thickness * 0.001;
-        // The rate is the thickness grown over the real time since the reading it is taken
-        // from, which is kept until at least a whole period has passed: readings that come
-        // faster than the period give neither a rate of 0 nor one over a time rounded away.
-        // Between two rates the last one stands. Both ends are taken in the present
-        // material, so a zeroing or a new material between them changes nothing.
-        const int64_t now = TickMs();
-        if (s.rateFromMs < 0 || now < s.rateFromMs) {
-            s.rateFromMs = now;
-            s.rateFromFrequency = F;
-            s.rate = 0.0;
-        } else if ((now - s.rateFromMs) * 0.001 >= s.period) {
-            s.rateSpan = (now - s.rateFromMs) * 0.001;
-            s.rate = (T - Thickness(s, s.rateFromFrequency)) / s.rateSpan;
-            s.rateFromMs = now;
-            s.rateFromFrequency = F;
-        }
-        Reading(0) = s.rate;
-        s.previousThickness = thickness;
-        Status_ = MirelStatus::Success;
+        if (MirelIndex(SN) < 1) return Status_ = MirelStatus::NotConnected;
+        Status_ = TakeReading(MirelIndex(SN), reply, asked, Reading);
     } catch (...) {
         gErr.HandleError();
     }
     return Status_;
+}
+
+int32_t cMirel::TakeReading(int k, const QString& reply, int64_t now, MirelReadingArray& Reading) {
+    Slot& s = Slots_(k);
+    // A reading forms no new rate unless it is found to below; one that fails is no reading
+    // and the next starts the rate afresh.
+    s.rateSpan = 0.0;
+    const auto failed = [&s](int32_t status) {
+        RateAfresh(s);
+        return status;
+    };
+    // A reply too short to hold the echo is no reading either.
+    if (reply.size() < 2 || vb::UCase(reply.left(2)) != kReadingCommand) return failed(MirelStatus::NoReadingEcho);
+    const std::optional<double> count = CountOf(reply.mid(2));
+    if (!count || *count <= 0.0) {
+        const double c = count.value_or(0.0);
+        return failed(c == -1.0 ? MirelStatus::NoCrystal : c == -2.0 ? MirelStatus::NotMeasuring : MirelStatus::BadCount);
+    }
+    const double F = s.gateCount * kReferenceHz / *count;
+    if (F > FreqMax_ || F < FreqMin_) {
+        s.frequency = F;
+        Reading(2) = -1.0;
+        ReadingFlag_ = 0;
+        return failed(MirelStatus::FrequencyOutside);
+    }
+    if (!s.trend.Plausible(F, now, s.period)) return failed(MirelStatus::Implausible);
+    s.frequency = F;
+    Reading(2) = F;
+    ReadingFlag_ = 1;
+    Reading(3) = FreqInit_ != FreqMin_ ? 100.0 - (FreqInit_ - F) * 100.0 / (FreqInit_ - FreqMin_) : 0.0;
+    if (s.density == 0.0 || s.zFactor == 0.0 || s.period == 0.0 || F == 0.0 || FreqInit_ == 0.0) {
+        Reading(0) = 0.0;
+        Reading(1) = 0.0;
+        return failed(MirelStatus::BadValue);
+    }
+    const double T = Thickness(s, F);
+    // The first reading of a sensor never zeroed is its thickness origin.
+    if (s.zeroOffset == 0.0) {
+        s.zeroOffset = T;
+        s.zeroFrequency = F;
+    }
+    const double thickness = T - s.zeroOffset;
+    Reading(1) = thickness * 0.001;
+    // The rate is the thickness grown over the real time since the reading it is taken
+    // from (each timed by its request, when the sensor measured), which is kept until at
+    // least a whole period has passed: readings that come
+    // faster than the period give neither a rate of 0 nor one over a time rounded away.
+    // Between two rates the last one stands. Both ends are taken in the present material,
+    // so a zeroing or a new material between them changes nothing. Only readings that came
+    // for consecutive periods form a rate: after a reading that failed, or a silence longer
+    // than a period and two polls, the rate starts afresh, as for a sensor that came back.
+    const int64_t poll = std::max<int64_t>(ReadingInterval_, kPollWhenIdleMs);
+    const bool gap = s.lastGoodMs < 0 || now < s.lastGoodMs || now - s.lastGoodMs > s.period * 1000.0 + 2 * poll;
+    if (gap || s.rateFromMs < 0 || now < s.rateFromMs) {
+        s.rateFromMs = now;
+        s.rateFromFrequency = F;
+        s.rate = 0.0;
+    } else if ((now - s.rateFromMs) * 0.001 >= s.period) {
+        s.rateSpan = (now - s.rateFromMs) * 0.001;
+        s.rate = (T - Thickness(s, s.rateFromFrequency)) / s.rateSpan;
+        s.rateFromMs = now;
+        s.rateFromFrequency = F;
+    }
+    s.lastGoodMs = now;
+    Reading(0) = s.rate;
+    s.previousThickness = thickness;
+    return MirelStatus::Success;
 }
 
 double cMirel::RateSpan(const QString& SN) {

@@ -106,6 +106,8 @@ private:
     void ResetCard();
     // Raises QCMReading, noting each monitor's frequency.
     void RaiseReading(QCMReadingArray& Readings, double dTime);
+    // The card's reading of monitor q as the card class judged it.
+    void TakeCardReading(int q, QCMReadingArray& readings);
 
     int32_t QCMType_ = 0;
     bool ReadingsStopped_ = false;
@@ -123,6 +125,7 @@ private:
     BoundedArray<double, 0, 3> Span_;
     // The sensors' readings, kept between their events.
     QCMReadingArray MirelReadings_;
+
     cTRV600a* mc600_ = nullptr;
     cMirel* mcMirel_ = nullptr;
 };

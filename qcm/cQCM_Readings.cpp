@@ -146,14 +146,25 @@ void cQCM::mc600_Events_TRVReading(const TrvSensorReadings& Sensors, const TrvOu
         // deviation, in the place of the sensors' crystal life.
         QCMReadingArray readings;
         for (int q = 0; q <= 3; ++q) {
-            Answered_(q) = true;
-            Span_(q) = kWholePeriod;
             for (int quantity = 0; quantity <= 3; ++quantity)
                 readings(QCMReadingIndex(q, quantity)) = Sensors(q, quantity);
+            TakeCardReading(q, readings);
         }
         RaiseReading(readings, dTime);
     } catch (...) {
         gErr.HandleError();
+    }
+}
+
+void cQCM::TakeCardReading(int q, QCMReadingArray& readings) {
+    // A spoiled reading, or a frequency no deposit could give, is no reading of the monitor;
+    // a failed measurement is the crystal's. A rate that was not formed over consecutive
+    // good sets is none.
+    Answered_(q) = !mc600_->SensorRefused(q);
+    Span_(q) = kWholePeriod;
+    if (Answered_(q) && !mc600_->SensorRateFormed(q)) {
+        readings(QCMReadingIndex(q, 0)) = 0.0;
+        Span_(q) = 0.0;
     }
 }
 

@@ -17,6 +17,8 @@ cTRV600a::cTRV600a(std::shared_ptr<const TrvApi> api, QObject* parent)
 
 void cTRV600a::Create() {
     XFInit_ = (10000000.0 - 1000000.0) / 2 + 1000000.0;
+    // Until a set is judged, a reading handed on is the card's own.
+    RateFormed_.fill(true);
     for (int out = 0; out < kOutputs; ++out) {
         OutputName_(out) = QStringLiteral("Output ") + vb::CStr(out + 1);
         OutputMode_(out) = kAutomatic;

@@ -16,6 +16,7 @@
 // missing library makes the construction fail with the loader's RuntimeError.
 #include "platform/BoundedArray.h"
 #include "qcm/TrvApi.h"
+#include "qcm/QuartzTrend.h"
 #include "qcm/TrvReadings.h"
 
 #include <QObject>
@@ -231,6 +232,15 @@ public:
     static constexpr double DensityMin() { return 0.4; }
     static constexpr double DensityMax() { return 99.99; }
 
+    // How sensor s's reading in the set taken last is judged for a loop that measures with
+    // it: refused when it is spoiled (no number) or its frequency is one no deposit could
+    // give (its own checks still see it); and whether its averaged rate was formed only
+    // over sets that came for consecutive periods with good readings of it (false for the
+    // first set after a gap, a failed measurement or a refused reading: its rate is then
+    // none).
+    bool SensorRefused(int s) const { return ValidSensor(s) && Refused_[size_t(s)]; }
+    bool SensorRateFormed(int s) const { return ValidSensor(s) && RateFormed_[size_t(s)]; }
+
 signals:
     // Each processed reading set: the sensor and output tables and its time (seconds
     // since midnight, back-dated by whole periods while a backlog drains). The tables are
@@ -268,6 +278,9 @@ private:
     void FPTimer_Timer();
     // The front-panel tick runs only while it has something to do.
     void ArmFPTimer();
+    // Judges each sensor's reading in the set just put into the ring slot; gap: the set
+    // came after a gap in the sets.
+    void JudgeSensors(const SensorBlock& newest, int64_t tick, bool gap);
     // Deviation (%) of the sensor's averaged rate from its output's set point.
     double RateDeviation(int s, double rate) const;
     void CrystalCheck(int s, double frequency);
@@ -302,6 +315,16 @@ private:
     TrvOutputReadings OutputReadings_;
     TrvAnalogReadings AnalogReadings_;
     bool Polling_ = false;
+    // When the last reading set came (the millisecond clock; -1 none yet).
+    int64_t LastSetMs_ = -1;
+    // Per sensor: the course of its frequency, whether its next rate spans a failed or
+    // refused reading, and the judgement of the set taken last; per ring slot, whether the
+    // sensor's rate in it takes part in the average.
+    std::array<QuartzTrend, kSensors> Trend_;
+    std::array<bool, kSensors> AfterFailure_{};
+    std::array<bool, kSensors> Refused_{};
+    std::array<bool, kSensors> RateFormed_{};
+    BoundedArray<std::array<bool, kSensors>, 1, kFilterSlots> RateGood_;
     // While a map command makes the other side give way, the nested map command sends
     // without asking anything to give way again, so the two never call each other forever.
     bool GivingWay_ = false;

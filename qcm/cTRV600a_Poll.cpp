@@ -9,6 +9,8 @@
 
 namespace {
 
+// What the poll may add to a measuring period before a set is late, ms.
+constexpr double kSetSlackMs = 50.0;
 // Offsets of the three tables in a sensor block.
 constexpr size_t kRateAt = 0;
 constexpr size_t kThicknessAt = 24;
@@ -44,15 +46,36 @@ int32_t cTRV600a::GetReadings(TrvSensorReadings& Sensors, TrvOutputReadings& Out
     BusyScope busy(Polling_);
     const int32_t n = Api().Kor500GetReadings(SensorRing_(BufferIndex_).data(), OutputRing_(BufferIndex_).data());
     if (n < 1) return n;
+    // After a gap in the sets (the card or its library silent for more than a period and a
+    // half) the averages start afresh with this set: no average spans the gap.
+    const int64_t tick = TickMs();
+    const bool gap = LastSetMs_ >= 0 && (tick < LastSetMs_ || tick - LastSetMs_ > Period_ * 1500.0 + kSetSlackMs);
+    if (gap) {
+        if (BufferIndex_ != 1) {
+            SensorRing_(1) = SensorRing_(BufferIndex_);
+            OutputRing_(1) = OutputRing_(BufferIndex_);
+        }
+        BufferIndex_ = 1;
+        BufferCount_ = 1;
+    }
+    LastSetMs_ = tick;
+    JudgeSensors(SensorRing_(BufferIndex_), tick, gap);
 
     std::array<int, kOutputs> count{};
     std::array<double, kOutputs> rateSum{}, thicknessSum{}, deviationSum{};
     const SensorBlock& newest = SensorRing_(BufferIndex_);
     double now = 0.0;  // asking the clock costs more than the rest of the pass
     for (int s = 0; s < kSensors; ++s) {
+        // Only the rates of sets that came for consecutive periods with good readings of the
+        // sensor are averaged; none when there is none.
         double sum = 0.0;
-        for (int slot = 1; slot <= BufferCount_; ++slot) sum += SensorRing_(slot)[kRateAt + size_t(s)];
-        Sensors(s, 0) = sum / BufferCount_;
+        int taken = 0;
+        for (int slot = 1; slot <= BufferCount_; ++slot) {
+            if (!RateGood_(slot)[size_t(s)]) continue;
+            sum += SensorRing_(slot)[kRateAt + size_t(s)];
+            ++taken;
+        }
+        Sensors(s, 0) = taken > 0 ? sum / taken : 0.0;
         Sensors(s, 3) = RateDeviation(s, Sensors(s, 0));
         Sensors(s, 1) = newest[kThicknessAt + size_t(s)];
         Sensors(s, 2) = newest[kFrequencyAt + size_t(s)];

@@ -61,11 +61,15 @@ double ChannelPower(int16_t nChan) {
 
 QString Fixed(double value, const char* pattern) { return vb::Format(value, QLatin1String(pattern)); }
 
+// The channel's reading as its source measured it: 0 while a quartz monitor or analog input
+// it reads has none (gone, failed, silent), never the last one it had.
+double MeasuredRate(int16_t c) { return modPhases::MeasuredValue(c).value_or(0.0); }
+
 // The channel values of "@QM" 11..48, by group.
 QString ChannelReading(int16_t base, int16_t c) {
     switch (base) {
     case 11: return Fixed(ChannelPower(c), "0.00");
-    case 21: return Fixed(gChanUser(c), "0.0000");
+    case 21: return Fixed(MeasuredRate(c), "0.0000");
     case 31: return Fixed(gChanTotal(c), "0.0000");
     default: return Fixed(gChanDev(c), "0.00");  // 41
     }
@@ -92,7 +96,7 @@ QString cComm::MsgQV(const QString& sMsg) {
     int16_t base = 0, c = 0;
     if (!ChannelParam(ValueParam(Field(sMsg, 2)), base, c) || base > 111) return Nak(NakCode::PRM);
     switch (base) {
-    case 1: sValue = Fixed(gChanUser(c), "0.0000"); break;
+    case 1: sValue = Fixed(MeasuredRate(c), "0.0000"); break;
     case 11: sValue = Fixed(CurrentLayer(c).ManRampToRate, "0.00"); break;
     case 21: sValue = modUtil::FormatChannelValue(modPhases::RateTarget(c), c); break;
     case 31: sValue = Fixed(CurrentLayer(c).ManRampSlope * 60.0, "0.00"); break;

@@ -510,6 +510,9 @@ private:
     // The phase text of a channel without error (black): its phase, with the rate set point
     // in the phases that follow one.
     void ShowChanPhase(int16_t Chan);
+    // The channel's reading in its row: none while a quartz monitor or analog input it reads
+    // has no live reading, never the last one it had.
+    void ShowChanReading(int16_t Chan);
     // Rows with a film show their channel's reading, power and phase now, without the
     // error test and its actions (a phase or layer change, between two refreshes).
     void ShowRowsAtOnce();

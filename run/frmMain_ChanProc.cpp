@@ -67,7 +67,7 @@ void frmMain::UpdateChanProc(int16_t Chan) {
         lblFilm(Chan)->setText(vb::Trim(f.Film_Name));
         lblRdgUnits(Chan)->setText(vb::Trim(f.Units));
         lblTotalUnits(Chan)->setText(AngstromRate(f.Units) ? QStringLiteral("kA") : QString());
-        lblRdg(Chan)->setText(vb::Trim(modUtil::FormatChannelValue(gChanUserFilter(Chan).Average(), Chan)));
+        ShowChanReading(Chan);
         lblExponent(Chan)->setText(ExponentText(f.Exponent));
 
         gChanDev(Chan) = modCalculations::CalcChanDev(Chan);
@@ -118,6 +118,12 @@ void frmMain::UpdateChanProc(int16_t Chan) {
     }
 }
 
+void frmMain::ShowChanReading(int16_t Chan) {
+    lblRdg(Chan)->setText(modPhases::MeasuredValue(Chan)
+                              ? vb::Trim(modUtil::FormatChannelValue(gChanUserFilter(Chan).Average(), Chan))
+                              : QString());
+}
+
 void frmMain::ShowChanPhase(int16_t Chan) {
     SetForeColor(lblSubPhase(Chan), kBlack);
     const int16_t chanPhase = RunApp().ChanPhase(Chan);
@@ -139,7 +145,7 @@ void frmMain::ApplyErrorAction(int16_t Chan) {
     case Hold:
         // A layer whose output was taken away has no source to hold.
         if (app.ChanOutput(Chan) >= 0) {
-            RunUnit().setPower(app.ChanOutput(Chan), modPhases::HoldPower(Chan));
+            RunUnit().setPower(app.ChanOutput(Chan), modPhases::ErrorHoldPower(Chan));
             RunUnit().SendPower();
         }
         app.setChanPhase(Chan, PhaseCode::HoldPower);

@@ -20,8 +20,6 @@ namespace {
 
 // Successive failed-crystal readings that switch a quartz monitor off.
 constexpr int32_t kQCMFailLimit = 5;
-// The quartz source of the USB sensors.
-constexpr int32_t kMirelSensors = 2;
 
 // The film's input type for a channel with a film; -1 without one.
 int32_t ChanInputType(int16_t ch) {
@@ -37,10 +35,6 @@ QString LifeText(double frequency) {
     return vb::Format(100.0 - (RunQCM().FreqInit() - frequency) / span * 100.0, QStringLiteral("#.0"));
 }
 
-// Whether monitor q's value in the event being raised is its own new reading.
-bool Fresh(int q, double value) {
-    return std::isfinite(value) && (RunQCM().QCMType() != kMirelSensors || RunQCM().QCMAnswered(q));
-}
 
 }  // namespace
 
@@ -79,6 +73,11 @@ void frmMain::QCMEvent_QCMReading(QCMReadingArray& R, double) {
             const int32_t inputType = ChanInputType(ch);
             if (!InputType::IsQuartz(inputType)) continue;
             const int q = InputType::QuartzMonitor(inputType);
+            // Only the monitor's own reading in this event counts, a failed crystal's too: a
+            // sensor's event carries the last values of the monitors it does not serve, and a
+            // monitor whose reading failed (late, spoiled, one no deposit could give) is not
+            // renewed.
+            if (!RunQCM().QCMAnswered(q)) continue;
             int32_t& fails = QCMFailCount_(q);
             // Each channel on a monitor counts its readings, so two channels on one
             // monitor count twice per event.
@@ -87,9 +86,7 @@ void frmMain::QCMEvent_QCMReading(QCMReadingArray& R, double) {
                     SaveReading(ch, R(QCMReadingIndex(q, 0)));
                     gChanTotal(ch) = R(QCMReadingIndex(q, 1)) * 0.001;
                     updated = true;
-                    // A sensor's event carries the last values of the monitors it does not
-                    // serve: only a monitor that answered keeps its channel's loop going.
-                    if (Fresh(q, R(QCMReadingIndex(q, 0))))
+                    if (std::isfinite(R(QCMReadingIndex(q, 0))))
                         modPhases::NoteReading(ch, inputType, RunQCM().QCMReadingSpan(q));
                 }
                 if (fails > 0 && --fails == 0) RunQCM().setQCMSensorEnabled(q, true);
@@ -97,6 +94,7 @@ void frmMain::QCMEvent_QCMReading(QCMReadingArray& R, double) {
                 if (fails < kQCMFailLimit && ++fails == kQCMFailLimit) RunQCM().setQCMSensorEnabled(q, false);
             }
         }
+
         if (updated || Simulate != 0) UpdateForm();
         if (ShowReadings == 2) ShowQCMReadings(R);
     } catch (...) {

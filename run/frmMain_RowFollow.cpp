@@ -159,7 +159,7 @@ void frmMain::ShowRowsAtOnce() {
         const cApp& app = RunApp();
         for (int16_t ch = 0; ch <= 7; ++ch) {
             if (ch >= FormSize_ || app.ChanFilm(ch) < 1) continue;
-            lblRdg(ch)->setText(vb::Trim(modUtil::FormatChannelValue(gChanUserFilter(ch).Average(), ch)));
+            ShowChanReading(ch);
             ShowSentPower(ch);
             // An error already reported keeps its text until the channel is seen without it.
             if (!ChanErrorShown(ch)) ShowChanPhase(ch);

@@ -81,6 +81,10 @@ bool ReadingLive(int16_t ch);
 // of the layer still to come (that one comes within a reading period, and the unit tells
 // of a detector that does not read): such a channel is in error.
 bool ReadingFailed(int16_t ch);
+// The rate channel ch's source measured, as its window row and a remote client are told it:
+// none while a quartz monitor or analog input it reads has no live reading (gone, failed,
+// silent), whatever it showed last; the channel's value otherwise.
+std::optional<double> MeasuredValue(int16_t ch);
 // Channel ch's layer starts: only a detector reading that arrives from now on counts for
 // it, and its loop has not yet run on a reading. (A step shown that changes without a
 // start counts the same way.)
@@ -96,6 +100,14 @@ double HoldPower(int16_t ch);
 // (its slew rate, its warm-up ramps), the slowest of the films it serves; 0 where no film
 // serves it or the film asks for none (the link then limits only a restart's climb).
 double OutputRiseRate(int o);
+// The power the film's error action Hold keeps on channel ch's output: with the channel's
+// reading failed, the power the unit has (the hold never steps the source, and never passes
+// through 0 on the way); for another error HoldPower. 0 as for HoldPower.
+double ErrorHoldPower(int16_t ch);
+// Channel ch's reading is missing and the film's error action holds the source: while the
+// reading is missing its output keeps the power the unit has, until the action holds it
+// (in DEPOSIT, MAN RAMP and CONSTANT, once the loop ran on a reading in this layer).
+bool HoldsWhenBlind(int16_t ch);
 // Whether channel ch's output follows its rate loop now: DEPOSIT, QCM CAL., MAN RAMP and
 // CONSTANT, and SHTR DLY for a film with a shutter delay.
 bool UnderRateControl(int16_t ch);
@@ -105,7 +117,8 @@ bool UnderRateControl(int16_t ch);
 bool ReadingHeldUpByLink(int16_t ch);
 // Every channel under rate control without a live reading is held at 0 and its loop
 // starts afresh: no source is driven on a reading that is not there. True when a power
-// changed (nothing is sent). Not while the link is silent.
+// changed (nothing is sent). Not while the link is silent, nor for a channel whose film
+// holds its source (HoldsWhenBlind): its power stays as the unit has it.
 bool HoldBlindChannels();
 // A good reply of the unit; reading is true for a reading reply, noReading for "no
 // reading ready", askAgeSeconds how long before its answer the question was first asked.

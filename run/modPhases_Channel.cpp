@@ -77,6 +77,9 @@ void ControlChannel(int16_t ch) {
         // Not while the link does not run and the channel had its reading: it is held up
         // by the link, not missing from the channel.
         if (ReadingHeldUpByLink(ch)) return;
+        // A film that holds its source on an error keeps what the unit has: the error
+        // action holds it there, with no 0 on the way.
+        if (HoldsWhenBlind(ch)) return;
         SetChanPower(ch, 0.0);
         RestartLoop(ch);
         return;

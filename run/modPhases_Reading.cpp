@@ -46,6 +46,8 @@ constexpr float kLiveGaps = 2.5f;
 constexpr float kSlowestControl = 4.0f;
 // How long the fault's tip stays over the main window (ms).
 constexpr int32_t kFaultTipMs = 10000;
+// The film's error action that holds the source.
+constexpr int32_t kHoldAction = 2;
 
 // Each channel's readings, and what the unit's replies told of them.
 BoundedArray<ChannelReadings, 0, 7> Channels;
@@ -53,6 +55,16 @@ ReadingReplies Replies;
 
 // The loop's layer is the layer the channel now runs.
 bool InLoopLayer(int16_t ch) { return Channels(ch).loopLayer == RunApp().ChanLayer(ch); }
+
+// The power channel ch's output has at the unit: what it acknowledged, or less when the
+// program already asks less; what the program asks while nothing was acknowledged yet.
+double UnitHasPower(int16_t ch) {
+    const int16_t out = RunApp().ChanOutput(ch);
+    if (out < 0) return 0.0;
+    const cORUN& unit = RunUnit();
+    const double acknowledged = unit.PowerHeld(out);
+    return acknowledged > 0.0 ? std::min(unit.Power(out), acknowledged) : unit.Power(out);
+}
 
 float ReadingLiveSpan() {
     return std::max(OrunTiming::MissingReadingSeconds, kLiveGaps * static_cast<float>(RunUnit().ReadingGap()));
@@ -245,6 +257,19 @@ double HoldPower(int16_t ch) {
     return gChanPowerFilter(ch).Average();
 }
 
+double ErrorHoldPower(int16_t ch) {
+    if (!Channels.inRange(ch) || !Channels(ch).loopRan || !InLoopLayer(ch)) return 0.0;
+    return ReadingFailed(ch) ? UnitHasPower(ch) : HoldPower(ch);
+}
+
+bool HoldsWhenBlind(int16_t ch) {
+    const FilmRec* film = ChanFilmRec(ch);
+    if (!film || film->ERROR_ACTION != kHoldAction || !Channels.inRange(ch)) return false;
+    if (!Channels(ch).loopRan || !InLoopLayer(ch)) return false;
+    const int16_t p = RunApp().ChanPhase(ch);
+    return p == PhaseCode::Deposit || p == PhaseCode::ManRamp || p == PhaseCode::Constant;
+}
+
 void NoteReading(int16_t ch, int32_t inputType, double seconds) {
     if (!Channels.inRange(ch)) return;
     ChannelReadings& r = Channels(ch);
@@ -290,6 +315,14 @@ bool InputReads(int16_t ch, bool fresh) {
 
 bool ReadingLive(int16_t ch) { return InputReads(ch, true); }
 
+std::optional<double> MeasuredValue(int16_t ch) {
+    const FilmRec* film = ChanFilmRec(ch);
+    if (film && Channels.inRange(ch) && InputType::IsMeasured(film->Input_Type) &&
+        !InputType::IsEmission(film->Input_Type) && !InputReads(ch, false))
+        return std::nullopt;
+    return gChanUser(ch);
+}
+
 bool ReadingFailed(int16_t ch) { return !InputReads(ch, false) || (Channels.inRange(ch) && Channels(ch).stepNotNumber); }
 
 bool UnderRateControl(int16_t ch) {
@@ -313,7 +346,7 @@ bool HoldBlindChannels() {
     // their powers (which do not reach the unit until it is judged) and are not restarted.
     bool changed = false;
     for (int16_t ch = 0; ch <= 7; ++ch) {
-        if (!UnderRateControl(ch) || ReadingLive(ch) || ReadingHeldUpByLink(ch)) continue;
+        if (!UnderRateControl(ch) || ReadingLive(ch) || ReadingHeldUpByLink(ch) || HoldsWhenBlind(ch)) continue;
         if (PresentPower(ch) != 0.0) {
             SetChanPower(ch, 0.0);
             changed = true;

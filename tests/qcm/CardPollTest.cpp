@@ -144,6 +144,8 @@ TEST_F(CardPoll, EachCheckReportsAtItsLimitOnceAndIsOffWhileItsLimitIsZero) {
         card = std::make_unique<cTRV600a>(fake.api());
         log = std::make_unique<CardEventLog>(*card);
         card->setSensorLoop(0, 0);
+        // One set per measuring period: no rate spans a gap.
+        ASSERT_EQ(card->SendInit(1e7, 1e6, 5.5e6, 1.0), 0);
         row.limits(*card);
         for (size_t k = 0; k < row.frequency.size(); ++k) {
             FakeReadingSet set;

@@ -65,7 +65,8 @@ TEST_F(MirelDriver, FindsTheSensorsAndSendsThemTheirTiming) {
 }
 
 // Frequency, crystal life, thickness from the first reading on, and a rate over the real
-// time between readings at least a period apart.
+// time between readings at least a period apart; no rate spans a gap or a failed reading,
+// and a count no deposit could give is no reading.
 TEST_F(MirelDriver, ReadingsTurnTheCountIntoFrequencyLifeThicknessAndRate) {
     ASSERT_TRUE(Plug(a));
     ASSERT_EQ(mirel.FindMirels(found), 1);
@@ -89,8 +90,9 @@ TEST_F(MirelDriver, ReadingsTurnTheCountIntoFrequencyLifeThicknessAndRate) {
     int64_t fromMs = 0;
     int64_t at = 0;
     double rate = 0.0;
-    for (const Step& s : {Step{600, "41541235", true}, Step{200, "41560000", false}, Step{1000, "41600000", true},
-                          Step{100, "41610000", false}, Step{150, "41620000", true}}) {
+    // A steady deposit: three counts more every 100 ms.
+    for (const Step& s : {Step{300, "41480009", true}, Step{100, "41480012", false}, Step{200, "41480018", true},
+                          Step{100, "41480021", false}, Step{200, "41480027", true}}) {
         Clock::Advance(s.ms);
         at += s.ms;
         a.countText = QString::fromLatin1(s.count);
@@ -109,15 +111,35 @@ TEST_F(MirelDriver, ReadingsTurnTheCountIntoFrequencyLifeThicknessAndRate) {
         EXPECT_NEAR(r(0), rate, 1e-6) << s.ms << " ms";
     }
 
-    // Counts that are no reading.
+    // After a silence longer than a period and two polls, and after a reading that failed,
+    // the next reading forms no rate (0) and the one a period on forms it over that period
+    // alone. A count with one digit changed is no reading, nor is a spoiled one (a letter
+    // in it, more than the count on the line), nor one that is no count.
     struct Bad {
+        int64_t ms;
         const char* count;
         int32_t status;
     };
-    for (const Bad& c : {Bad{"-1", 3}, Bad{"-2", 4}, Bad{"0", 153}, Bad{"-7", 153}, Bad{"none", 153}, Bad{"1e999", 153}}) {
+    int64_t last = at;
+    for (const Bad& c : {Bad{600, "41480031", 0}, Bad{100, "41480934", 154}, Bad{100, "41480037", 0},
+                         Bad{100, "4148x040", 153}, Bad{100, "41480043 7", 153}, Bad{100, "-1", 3}, Bad{100, "-2", 4},
+                         Bad{100, "0", 153}, Bad{100, "-7", 153}, Bad{100, "none", 153}, Bad{100, "1e999", 153},
+                         Bad{100, "41480049", 0}}) {
+        Clock::Advance(c.ms);
+        at += c.ms;
         a.countText = QString::fromLatin1(c.count);
         EXPECT_EQ(mirel.GetReading(sn, r), c.status) << c.count;
+        if (c.status == 0) {
+            EXPECT_EQ(r(0), 0.0) << c.count << ": a rate across a gap or a failed reading";
+            last = at;
+        }
     }
+    Clock::Advance(300);
+    a.countText = QStringLiteral("41480058");
+    ASSERT_EQ(mirel.GetReading(sn, r), 0);
+    const double span = ThicknessAtZ1(6.0e6, FrequencyOfCount(41480058.0), 1.0) -
+                        ThicknessAtZ1(6.0e6, FrequencyOfCount(41480049.0), 1.0);
+    EXPECT_NEAR(r(0), span / ((at + 300 - last) * 0.001), 1e-6);
     EXPECT_EQ(mirel.GetReading(QStringLiteral("NOSUCH"), r), 7);
     EXPECT_EQ(mirel.GetReading(QString(), r), 7);
 
@@ -153,11 +175,6 @@ TEST_F(MirelDriver, FaultsOnTheLineGiveTheirStatus) {
     const QString sn = QStringLiteral("MA0001");
     QString rev;
 
-    a.silent = true;
-    EXPECT_EQ(mirel.GetReading(sn, r), 2);
-    EXPECT_EQ(mirel.Revision(sn, rev), 2);
-    a.silent = false;
-
     a.OmitEchoNextReplies(1);
     EXPECT_EQ(mirel.GetReading(sn, r), 6);
     a.OmitEchoNextReplies(1);
@@ -165,11 +182,33 @@ TEST_F(MirelDriver, FaultsOnTheLineGiveTheirStatus) {
     a.OmitEchoNextReplies(1);
     EXPECT_EQ(mirel.Revision(sn, rev), 9);
 
-    // Each reply comes in two pieces 20 ms apart: the reading is still whole.
-    a.splitReplies = true;
+    a.silent = true;
+    EXPECT_EQ(mirel.GetReading(sn, r), 2);
+    EXPECT_EQ(mirel.Revision(sn, rev), 2);
+    a.silent = false;
+
+    // A reply later than its request's wait, and a reply sent twice: neither is ever read as
+    // the answer of a later request.
     a.countText = QStringLiteral("41600000");
     ASSERT_EQ(mirel.GetReading(sn, r), 0);
-    EXPECT_DOUBLE_EQ(r(2), FrequencyOfCount(41600000.0));
+    a.lateMs = 150;
+    const int sent = a.RepliesSent();
+    EXPECT_EQ(mirel.GetReading(sn, r), 2);
+    ASSERT_TRUE(WaitUntil([&] { return a.RepliesSent() > sent; }, 3000));  // the late answer is on the line
+    a.lateMs = 0;
+    a.repeatReplies = true;
+    for (const char* count : {"41600010", "41600020"}) {
+        a.countText = QString::fromLatin1(count);
+        ASSERT_EQ(mirel.GetReading(sn, r), 0) << count;
+        EXPECT_DOUBLE_EQ(r(2), FrequencyOfCount(QString::fromLatin1(count).toDouble())) << count;
+    }
+    a.repeatReplies = false;
+
+    // Each reply comes in two pieces 20 ms apart: the reading is still whole.
+    a.splitReplies = true;
+    a.countText = QStringLiteral("41600030");
+    ASSERT_EQ(mirel.GetReading(sn, r), 0);
+    EXPECT_DOUBLE_EQ(r(2), FrequencyOfCount(41600030.0));
     a.splitReplies = false;
 
     // The wait for a reply lets events run; an exchange started by one of them is turned
@@ -223,7 +262,7 @@ TEST_F(MirelDriver, ZeroAndMaterialKeepTheThicknessOrigin) {
     const QString sn = QStringLiteral("MA0001");
     a.countText = QStringLiteral("41480000");
     ASSERT_EQ(mirel.GetReading(sn, r), 0);
-    a.countText = QStringLiteral("41541235");
+    a.countText = QStringLiteral("41480010");
     ASSERT_EQ(mirel.GetReading(sn, r), 0);
     ASSERT_GT(r(1), 0.0);
 
@@ -234,10 +273,10 @@ TEST_F(MirelDriver, ZeroAndMaterialKeepTheThicknessOrigin) {
     EXPECT_EQ(mirel.Material(sn, 2.0, 1.0, 100.0), 0);
     ASSERT_EQ(mirel.GetReading(sn, r), 0);
     EXPECT_NEAR(r(1), 0.0, 1e-12);
-    a.countText = QStringLiteral("41600000");
+    a.countText = QStringLiteral("41480020");
     ASSERT_EQ(mirel.GetReading(sn, r), 0);
-    const double grown = ThicknessAtZ1(6.0e6, FrequencyOfCount(41600000.0), 2.0) -
-                         ThicknessAtZ1(6.0e6, FrequencyOfCount(41541235.0), 2.0);
+    const double grown = ThicknessAtZ1(6.0e6, FrequencyOfCount(41480020.0), 2.0) -
+                         ThicknessAtZ1(6.0e6, FrequencyOfCount(41480010.0), 2.0);
     EXPECT_NEAR(r(1) * 1000.0, grown, grown * 1e-9);
 
     struct Case {

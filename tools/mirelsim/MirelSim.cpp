@@ -2,9 +2,14 @@
 
 #include "ptyline/PtyLine.h"
 
+#include "platform/Clock.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -13,6 +18,15 @@ constexpr double kReferenceHz = 199065600.0;
 // A line longer than this without its line feed is noise and is dropped.
 constexpr int kMaxLine = 512;
 constexpr int kSplitGapMs = 20;
+
+// The emulator's time: the program's clock when its timers follow it (a test on a fixed
+// clock), else the real time the emulator's own timers run on.
+int64_t NowMs() {
+    if (Clock::TimersFollowClock()) return TickMs();
+    static QElapsedTimer real;
+    if (!real.isValid()) real.start();
+    return real.elapsed();
+}
 
 bool WriteAttribute(const QString& path, const QString& value) {
     QFile f(path);
@@ -127,17 +141,68 @@ void MirelSim::Receive(const QByteArray& bytes) {
         emit CommandReceived(command);
         QString reply = Answer(command);
         if (reply.isEmpty()) continue;
+        if (reply.startsWith(QStringLiteral("!A"))) reply = Spoil(reply);
         if (omitEcho_ > 0) {
             --omitEcho_;
             reply = reply.mid(2);
         }
-        Send(reply.toLatin1() + "\r\n");
+        Deliver(reply.toLatin1() + "\r\n");
     }
     if (pending_.size() > kMaxLine) pending_.clear();
 }
 
+void MirelSim::SilenceFor(int ms) { silentUntilMs_ = NowMs() + ms; }
+
+QString MirelSim::Spoil(const QString& reply) {
+    if (flip_) {
+        // One digit of the count becomes another one; a leading digit never becomes 0.
+        flip_ = false;
+        QString count = reply.mid(2);
+        if (!count.isEmpty() && count.at(0).isDigit()) {
+            const uint32_t h = flipSeed_ * 2654435761u;
+            const int at = static_cast<int>(h % static_cast<uint32_t>(count.size()));
+            const int old = count.at(at).digitValue();
+            const int lowest = at == 0 ? 1 : 0;
+            const int choices = 10 - lowest - 1;
+            int digit = lowest + static_cast<int>((h >> 8) % static_cast<uint32_t>(choices));
+            if (digit >= old) ++digit;
+            count[at] = QChar(u'0' + digit);
+            ++flipped_;
+            return reply.left(2) + count;
+        }
+    }
+    if (spoil_ <= 0) return reply;
+    --spoil_;
+    ++spoiled_;
+    switch (spoiled_ % 3) {
+    case 0: return reply.left(4) + QStringLiteral("x") + reply.mid(5);  // a letter in the count
+    case 1: return reply.left(reply.size() / 2);                          // cut short
+    default: return QStringLiteral("#%&!A*");                               // noise
+    }
+}
+
+void MirelSim::Deliver(const QByteArray& line) {
+    const int copies = repeatReplies ? 2 : 1;
+    const int64_t now = NowMs();
+    // A sensor answers in the order it was asked: no reply overtakes a late one.
+    if (lateMs <= 0 && now >= lastDueMs_) {
+        for (int i = 0; i < copies; ++i) Send(line);
+        return;
+    }
+    const int64_t due = std::max(now + std::max(lateMs, 0), lastDueMs_);
+    lastDueMs_ = due;
+    const auto send = [guard = QPointer<MirelSim>(this), line, copies] {
+        if (!guard) return;
+        for (int i = 0; i < copies; ++i) guard->Send(line);
+    };
+    if (Clock::TimersFollowClock()) Clock::Schedule(due, send);
+    else QTimer::singleShot(static_cast<int>(due - now), this, send);
+}
+
 void MirelSim::Send(const QByteArray& line) {
     if (silent || !Plugged()) return;
+    if (silentUntilMs_ >= 0 && NowMs() < silentUntilMs_) return;
+    ++sent_;
     if (!splitReplies || line.size() < 2) {
         pty_->Write(line);
         return;

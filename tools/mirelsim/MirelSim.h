@@ -16,8 +16,11 @@
 // Anything else goes unanswered.
 //
 // The crystal can be aged: a test sets its frequency, lowers it by hand, or lets each
-// reading lower it. Faults: silence, replies without their echo, replies split in two
-// pieces sent 20 ms apart, and unplugging (the listing goes and the line hangs up).
+// reading lower it. Faults: silence (for good, or for a while), replies without their
+// echo, replies split in two pieces sent 20 ms apart, replies sent late, replies sent
+// twice, spoiled reading replies, a reading count with one digit changed, a crystal that
+// failed, and unplugging (the listing goes and the line hangs up). Every delay runs on the
+// program's clock, so a test on a fixed clock sees them at the same moments every time.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -68,6 +71,26 @@ public:
     void OmitEchoNextReplies(int n) { omitEcho_ = n; }
     // Each reply goes out in two pieces, the second 20 ms after the first.
     bool splitReplies = false;
+    // Each reply goes out this long after its command came (0: at once).
+    int lateMs = 0;
+    // Each reply goes out twice.
+    bool repeatReplies = false;
+    // Answers nothing for the next ms (of the program's clock).
+    void SilenceFor(int ms);
+    // The next n reading replies come spoiled: by turns a count with a letter in it, a line
+    // cut short and a line of noise.
+    void SpoilNextReadings(int n) { spoil_ = n; }
+    // The next reading's count comes with one digit changed (which digit, and to what, by
+    // the seed), still a number.
+    void FlipNextCount(uint32_t seed) {
+        flip_ = true;
+        flipSeed_ = seed;
+    }
+    // Reply lines put on the line so far (each copy of a repeated one counts).
+    int RepliesSent() const { return sent_; }
+    // Replies spoiled and counts flipped so far.
+    int Spoiled() const { return spoiled_; }
+    int Flipped() const { return flipped_; }
 
     // ---- what it heard ----
     // Every command line, oldest first ("!A1", "!B1250000"...).
@@ -85,7 +108,11 @@ signals:
 
 private:
     void Receive(const QByteArray& bytes);
+    // A reply on its way: late, twice, as the faults say.
+    void Deliver(const QByteArray& line);
     void Send(const QByteArray& line);
+    // The reading reply as the faults spoil it.
+    QString Spoil(const QString& reply);
     QString UsbFolder() const;
     void RemoveListing();
 
@@ -99,4 +126,13 @@ private:
     int32_t timer_ = 0;
     int32_t lineRate_ = 0;
     int omitEcho_ = 0;
+    int64_t silentUntilMs_ = -1;
+    int spoil_ = 0;
+    int spoiled_ = 0;
+    bool flip_ = false;
+    uint32_t flipSeed_ = 0;
+    int flipped_ = 0;
+    int sent_ = 0;
+    // When the last late reply goes out.
+    int64_t lastDueMs_ = -1;
 };

@@ -56,14 +56,20 @@ int main(int argc, char** argv) {
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Answer nothing."));
     const QCommandLineOption split(QStringLiteral("split"),
                                    QStringLiteral("Send every reply in two pieces 20 ms apart."));
-    for (const auto* o : {&root, &serial, &frequency, &aging, &revision, &silent, &split}) parser.addOption(*o);
+    const QCommandLineOption late(QStringLiteral("late"),
+                                  QStringLiteral("Send every reply this many ms after its command (a late sensor)."),
+                                  QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption repeat(QStringLiteral("repeat"), QStringLiteral("Send every reply twice."));
+    for (const auto* o : {&root, &serial, &frequency, &aging, &revision, &silent, &split, &late, &repeat})
+        parser.addOption(*o);
     parser.process(app);
 
-    bool okF = false, okA = false;
+    bool okF = false, okA = false, okL = false;
     const double hz = parser.value(frequency).toDouble(&okF);
     const double loss = parser.value(aging).toDouble(&okA);
-    if (!okF || hz <= 0.0 || !okA) {
-        std::fprintf(stderr, "mirelsim: --frequency wants a positive number and --aging a number\n");
+    const int lateMs = parser.value(late).toInt(&okL);
+    if (!okF || hz <= 0.0 || !okA || !okL || lateMs < 0) {
+        std::fprintf(stderr, "mirelsim: --frequency wants a positive number, --aging a number and --late a whole number of ms\n");
         return 2;
     }
     QString folder = parser.value(root);
@@ -86,6 +92,8 @@ int main(int argc, char** argv) {
         sim->revision = parser.value(revision);
         sim->silent = parser.isSet(silent);
         sim->splitReplies = parser.isSet(split);
+        sim->lateMs = lateMs;
+        sim->repeatReplies = parser.isSet(repeat);
         if (!sim->Plug(folder)) {
             std::fprintf(stderr, "mirelsim: cannot list sensor %s under %s\n", qPrintable(sn), qPrintable(folder));
             return 1;
