@@ -14,7 +14,7 @@ double RiseLimit::Allowed(double wanted, double rate, int64_t now) const {
     if (!(rate > 0.0) || std::isinf(rate)) return wanted;
     if (climbPending_) return Floor();
     // A rise wanted and not yet begun (Want not told) counts from now.
-    const int64_t from = rising_ ? riseFrom_ : now;
+    const int64_t from = rising_ ? riseFrom_ : now - kStepCreditMs;
     double most = kNone;
     for (int i = 0; i < count_; ++i) {
         const int64_t since = now - std::max(points_[i].at, from);
@@ -28,7 +28,7 @@ void RiseLimit::Want(double wanted, int64_t now) {
         rising_ = false;
     } else if (!rising_) {
         rising_ = true;
-        riseFrom_ = std::max(riseFrom_, now);
+        riseFrom_ = std::max(riseFrom_, now - kStepCreditMs);
     }
 }
 

@@ -15,6 +15,10 @@
 class RiseLimit {
 public:
     static constexpr int kKept = 8;
+    // A rise that begins may take one step of the poll's pace at once (what a ramp drawn
+    // in commands at that pace gives the unit), so a loop's step within its own slew goes
+    // with the next command rather than a step later.
+    static constexpr int64_t kStepCreditMs = 90;
     static constexpr double kNone = std::numeric_limits<double>::infinity();
 
     // The most that may be sent now (ms) towards wanted (%), rising at rate (% per second).

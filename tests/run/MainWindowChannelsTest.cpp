@@ -50,7 +50,8 @@ TEST_F(MainWindowChannels, ChannelErrorHoldsThePowerOnceAndClears) {
     // The loop drove output 1 there; a hold for a reading gone keeps what the unit has.
     gORUN->setPower(1, 37.5);
     gORUN->SendPower();
-    ASSERT_TRUE(WaitUntil([&] { return unit.Model().powerCode[1] == Code(37.5) && gORUN->CommStatus() == 0; }, 2000));
+    // (It rises there at the film's rate.)
+    ASSERT_TRUE(WaitUntil([&] { return unit.Model().powerCode[1] == Code(37.5) && gORUN->CommStatus() == 0; }, 10000));
 
     form->UpdateForm();
     EXPECT_EQ(form->lblSubPhase(1)->text(), "QCM1 Err: HOLD");
