@@ -22,6 +22,7 @@ constexpr int16_t EndLayerTime = 4;   // "End Deposit Layer n - Time"
 constexpr int16_t StopLayerUser = 5;  // "Stop Layer n - User"
 constexpr int16_t SlowLink = 6;       // "SLOW LINK" (red), not while simulating
 constexpr int16_t StopLayerLink = 7;  // "Stop Layer n - Link" (red): the station stopped it for its link
+constexpr int16_t UnitRestarted = 8;  // "UNIT RESTARTED" (red): its outputs climb from 0 again
 }  // namespace StatusMsgCode
 
 class cApp : public QObject {

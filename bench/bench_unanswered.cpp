@@ -62,6 +62,8 @@
 #include <vector>
 
 namespace {
+// The replies the line's share is judged over beside the station's stop.
+constexpr double kLineReplies = 300.0;
 
 const char* const me = "bench_unanswered";
 using Fault = UnitSim::ReplyFault;
@@ -191,7 +193,7 @@ Row RunCase(const Case& c, int index, int seconds, uint32_t seed) {
         toldSeen = size;
         if (!station.read(automation).mid(toldBefore).contains("The station stopped layer")) return false;
         row.stopAtMs = watch.Measuring() ? watch.Now() : -1.0;
-        row.lineAtStop = watch.ShareOfLast(static_cast<int64_t>(LineTally::kWindow));
+        row.lineAtStop = watch.ShareOfLast(static_cast<int64_t>(kLineReplies));
         return true;
     };
     if (c.deposit) {
@@ -325,7 +327,7 @@ int main(int argc, char** argv) {
                 "share the program said it lost (L) or got under another letter (W) when it first stopped the run for its "
                 "link, beside the share of the line's last %.0f replies then (lost or under another letter); ! the unit no "
                 "longer deposits at the end; kind/10 s 0.0: the program gave no setting of the kind\n",
-                LineTally::kWindow);
+                kLineReplies);
     // Where a gap was too long: when it began, against the link stop.
     for (size_t i = 0; i < cases.size(); ++i) {
         const Row& r = rows[i];

@@ -86,7 +86,7 @@ public:
     // The link became slow, or is back at its pace: the status line says "SLOW LINK".
     void ORUNEvent_LinkPaceChange(bool slow);
     // The unit restarted: each output climbs from 0 at the rate of the film it serves.
-    void ORUNEvent_UnitRestarted();
+    void ORUNEvent_UnitRestarted(bool found);
     // The link loses too many replies to control the plant: the run stops, told once.
     void ORUNEvent_LinkTooPoor(bool poor);
     // The readings come too far apart to control on: the run stops, told once.

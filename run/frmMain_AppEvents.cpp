@@ -109,6 +109,7 @@ void frmMain::ApEvent_StatusMsgChange(int16_t nMsgNum) {
     case StatusMsgCode::SlowLink:
         if (Simulate == 0) show(QStringLiteral("SLOW LINK"), QColor(Qt::red));
         break;
+    case StatusMsgCode::UnitRestarted: show(QStringLiteral("UNIT RESTARTED"), QColor(Qt::red)); break;
     default: break;  // Unchanged and any other number leave the label as it is
     }
 }

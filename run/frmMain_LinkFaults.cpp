@@ -20,9 +20,17 @@
 #include <QPushButton>
 #include <QTimer>
 
-void frmMain::ORUNEvent_UnitRestarted() {
+void frmMain::ORUNEvent_UnitRestarted(bool found) {
     if (!gApp || !gORUN) return;
     cApp& app = RunApp();
+    // Said once, where the operator and the error report see it: the readings that stop
+    // meanwhile, and the sources that climb again, have their cause.
+    gErr.Note((found ? QStringLiteral("The unit restarted (its readings showed measurement periods it was never given)")
+                     : QStringLiteral("The unit identified itself again and its readings could not show that it kept its "
+                                      "settings: it is taken to have restarted")) +
+              QStringLiteral(". The station gave it its settings again, and its outputs climb from 0 at their films' rates."));
+    if (app.StatusMsg() != StatusMsgCode::CommError && LayerStopMsg() == StatusMsgCode::None)
+        app.setStatusMsg(StatusMsgCode::UnitRestarted);
     // Each output climbs from 0 at its film's rate (the link's one rise limit).
     for (int16_t ch = 0; ch <= 7; ++ch) {
         if (app.ChanFilm(ch) < 1 || app.ChanOutput(ch) < 0) continue;
@@ -44,7 +52,8 @@ void frmMain::ORUNEvent_LinkTooPoor(bool poor) {
     const double lost = gORUN->LossShare() * 100.0, wrong = gORUN->WrongShare() * 100.0;
     const QString lostText = vb::Format(lost, QStringLiteral("0")), wrongText = vb::Format(wrong, QStringLiteral("0"));
     // The rule acts on the loss; replies under another letter are named beside it.
-    QString happened = QStringLiteral("The link to the unit loses %1 % of its replies").arg(lostText);
+    QString happened = QStringLiteral("The link to the unit lost %1 % of its replies over the last %2 s")
+                           .arg(lostText, vb::Format(gORUN->JudgedSeconds(), QStringLiteral("0.0")));
     if (wrongText != QLatin1String("0"))
         happened += QStringLiteral(" and the unit answers %1 % of the commands under another command's letter").arg(wrongText);
     happened += QStringLiteral(": too many to control the plant.");
@@ -52,13 +61,14 @@ void frmMain::ORUNEvent_LinkTooPoor(bool poor) {
 }
 
 void frmMain::ORUNEvent_SettingUnanswered(const QString& what, const QString& command, bool wrongLetter) {
-    const QString text = QStringLiteral("The unit has not acknowledged %1 (\"%2\"): %3. The station keeps sending it every %4 s "
+    // Named as the window names it; the error report keeps the unit's own command for service.
+    const QString text = QStringLiteral("The unit has not acknowledged %1: %2. The station keeps sending it every %3 s "
                                         "while the poll goes on.")
-                             .arg(what, command,
+                             .arg(what,
                                   wrongLetter ? QStringLiteral("it answers it under another command's letter")
                                               : QStringLiteral("its answers do not come"),
                                   vb::CStr(OrunTiming::OwedSlowMs / 1000));
-    gErr.Note(text);
+    gErr.Note(text + QStringLiteral(" (unit command \"%1\")").arg(command));
     unansweredPending_ << text;
     if (unansweredPending_.size() > 1) return;
     // Told outside the reply that found it, one box for the settings named meanwhile.

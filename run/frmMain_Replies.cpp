@@ -55,6 +55,12 @@ void frmMain::ORUNEvent_ORUNResponse(const QString& Response) {
     try {
         cApp& app = RunApp();
         if (app.StatusMsg() == StatusMsgCode::CommError) app.setStatusMsg(StatusMsgCode::None);
+        // A restart is said until every output has climbed back to its power.
+        if (app.StatusMsg() == StatusMsgCode::UnitRestarted) {
+            bool climbing = false;
+            for (int o = 0; o <= 7; ++o) climbing = climbing || RunUnit().Climbing(o);
+            if (!climbing) app.setStatusMsg(StatusMsgCode::None);
+        }
         // Every reply may change what the rows show: a power the unit took (the exit's zeros
         // included), an exchange given up, an identification after which nothing it held
         // before counts.

@@ -48,11 +48,24 @@ QString StepStartRefusal() {
 // would drive the sources on the same line, with nothing to stop them a second time.
 QString LinkStartRefusal() {
     if (!gORUN || !gORUN->TooPoor()) return QString();
-    const double share = (gORUN->LossShare() + gORUN->WrongShare()) * 100.0;
-    return QStringLiteral("The link to the unit is still too poor to control the plant: %1 % of the commands sent to it "
-                          "lately went unanswered or were answered under another command's letter (it is sound again "
-                          "below %2 %). Check the cable or line to the unit and the unit's supply.")
-        .arg(vb::Format(share, QStringLiteral("0")), vb::Format(OrunTiming::LossFitAgain * 100.0, QStringLiteral("0")));
+    // What the line does now, over the span that decides when START is taken again.
+    const LineTally::Share now = gORUN->FitShare();
+    const QString seconds = vb::Format(OrunTiming::LossFitMs / 1000.0, QStringLiteral("0"));
+    QString state;
+    if (now.spanMs <= 0) {
+        state = QStringLiteral("the unit has answered nothing for the last %1 s").arg(seconds);
+    } else {
+        state = QStringLiteral("it lost %1 % of its replies over the last %2 s")
+                    .arg(vb::Format(now.lost * 100.0, QStringLiteral("0")),
+                         vb::Format(static_cast<double>(now.spanMs) / 1000.0, QStringLiteral("0.0")));
+        if (now.wrong > 0.005)
+            state += QStringLiteral(" and the unit answered %1 % under another command's letter")
+                         .arg(vb::Format(now.wrong * 100.0, QStringLiteral("0")));
+    }
+    return QStringLiteral("The link to the unit is still too poor to control the plant: %1. START is taken as soon as the "
+                          "line has lost less than %2 % of its replies over %3 s. Check the cable or line to the unit and "
+                          "the unit's supply.")
+        .arg(state, vb::Format(OrunTiming::LossFitAgain * 100.0, QStringLiteral("0")), seconds);
 }
 
 void InitPhaseStartLayer() {

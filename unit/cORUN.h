@@ -82,17 +82,29 @@ constexpr int RestartJudgeAnswers = 24;
 // A power the unit has not acknowledged goes to it again at this pace while nothing else
 // sends the powers (a stop whose zero powers were lost, in STOPPED).
 constexpr int PowerAgainMs = 250;
-// Over about the last LossWindow commands a share of unanswered ones at or above
-// LossTooPoor makes the link too poor to control the plant; it is fit again below
-// LossFitAgain. The window is long enough (some 10 s of a poll at its pace) that a line
-// losing a fifth of its replies is not taken for one losing a quarter by chance.
-constexpr double LossWindow = LineTally::kWindow;
+// The loss rule, on the line's account of its sends (LineTally), every send counted whatever
+// the unit's state, a silence of the line left to the silence's own rules:
+// - a line that loses LossMost of its replies or more over the last LossMostMs (from the
+//   first send in it the line answered, over half of it at least and LossMostSends sends or
+//   more) is too poor to control the plant: it is stopped within seconds;
+// - so is one losing LossTooPoor or more of the last LineTally::kKept sends (judged from
+//   LossFirstJudged sends on; until LossSettledSends, only LossPlainlyPoor or more), enough
+//   that a line losing a fifth of its replies is not taken for one losing a quarter by chance.
+// It is fit again once it has been sound over the last LossFitMs (from the first send in it
+// the line answered, over LossFitMs * 4 / 5 at least): under LossFitAgain lost of
+// LossFitSends sends or more, or none lost of LossFitFewest or more (a slow unit). What it
+// did before is then no longer held against it.
+constexpr int64_t LossMostMs = 4000;
+constexpr double LossMost = 0.6;
+constexpr int LossMostSends = 15;
 constexpr double LossTooPoor = 0.25;
-constexpr double LossFitAgain = 0.15;
-// From LossFirstJudged sends on, until half a window has been carried, only a share at or
-// above LossPlainlyPoor makes the link too poor.
-constexpr double LossFirstJudged = 60.0;
+constexpr int LossFirstJudged = 60;
+constexpr int LossSettledSends = 150;
 constexpr double LossPlainlyPoor = 0.35;
+constexpr int64_t LossFitMs = 5000;
+constexpr int LossFitSends = 30;
+constexpr int LossFitFewest = 10;
+constexpr double LossFitAgain = 0.10;
 // A line that loses or crosses this share of the replies (judged from LossFirstJudged sends
 // on) is spoiled: every wait on it costs the poll its turn, so what only repeats a value the
 // unit acknowledged yields, as on a slow link.
@@ -238,13 +250,18 @@ public:
     double AnswerAge() const { return static_cast<double>(AnswerAgeMs_) / 1000.0; }
     // Exchanges given up as lost.
     int ExchangesLost() const { return ExchangesLost_; }
-    // The share of the commands over about the last OrunTiming::LossWindow that the line
-    // carried no reply for at all, and the share answered under another command's letter
-    // (LineTally). A setting the unit leaves unanswered counts once, not at every repeat.
-    double LossShare() const;
-    double WrongShare() const;
+    // The share of the sends the line carried no reply for at all, and the share answered
+    // under another command's letter (LineTally), over what the loss rule judged last (what
+    // found the link too poor while it is, else the sends kept), and the time that spans. A
+    // setting the unit leaves unanswered counts once, not at every repeat.
+    double LossShare() const { return Judged_.lost; }
+    double WrongShare() const { return Judged_.wrong; }
+    double JudgedSeconds() const { return static_cast<double>(Judged_.spanMs) / 1000.0; }
+    // While the link is too poor: the share lost over the last OrunTiming::LossFitMs, which
+    // must fall below OrunTiming::LossFitAgain for it to be fit again, and that span.
+    LineTally::Share FitShare() const;
     // The line loses or crosses OrunTiming::LineSpoiledShare of the replies or more.
-    bool LineSpoiled() const;
+    bool LineSpoiled() const { return LineSpoiled_; }
     // Exchanges given up because nothing at all answered them (not the reply time-out's).
     int ExchangesUnanswered() const { return ExchangesUnanswered_; }
     // The link loses too many replies to control the plant (LinkTooPoor raised).
@@ -419,7 +436,7 @@ signals:
     // other than those it was given. Raised before the
     // link's own restore of the unit goes out, so a handler can give each output its climb
     // rate (setClimbRate); the outputs climb from 0 from now on.
-    void UnitRestarted();
+    void UnitRestarted(bool found);
     // The link lost so many replies that the plant cannot be controlled through it (true),
     // or is fit again (false).
     void LinkTooPoor(bool poor);
@@ -539,7 +556,8 @@ private:
     // A reading reply: a channel whose measurement period is none the unit could hold
     // tells a unit that lost its settings.
     void JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]);
-    void EndSuspect(bool restarted);
+    // found: its readings showed a restart (else it is taken for one as they cannot tell).
+    void EndSuspect(bool restarted, bool found);
     // The unit identified itself again after a lapse of the link: judged as above.
     void JudgeIdentified();
     // While the unit is judged its readings are held against the periods it was given: a
@@ -557,7 +575,7 @@ private:
     int64_t JudgeSpanMs() const;
     // The unit restarted: nothing it acknowledged counts, it gets the program's state
     // again, and every output climbs from 0.
-    void TakeRestart(bool climb);
+    void TakeRestart(bool climb, bool found);
     // ---- the powers at the wire (cORUN_Powers.cpp) ----
     // The rate (% per second) output o rises at on the wire.
     double RiseRate(int o) const;
@@ -808,6 +826,8 @@ private:
     int OwedThisRound_ = 0;  // repeats of owed settings since the last question of the poll
     int64_t OwedQuietUntil_ = 0;   // no repeat goes before, while anything else waits
     LineTally Tally_;
+    LineTally::Share Judged_;
+    bool LineSpoiled_ = false;
     int ExchangesUnanswered_ = 0;
 
     // unit model

@@ -16,11 +16,6 @@
 
 #include <QPointer>
 
-namespace {
-// The error reported when the unit did not take the shutdown's stop (a connection timed out).
-constexpr int kUnitSilentAtExit = 10060;
-}  // namespace
-
 bool cORUN::CommInit(int lPort, int ePort, const QString& eAddr, Winsock* eCtrl) {
     bool result = false;
     bool connecting = false;
@@ -150,21 +145,14 @@ bool cORUN::FinishShutdown(int ms) {
 
 void cORUN::ReportStopGivenUp() {
     StopGivenUp_ = true;
-    // Written to the error report here; the operator, when there is one, is told by the
-    // window that closes.
-    cErrHandler& err = Err();
-    const bool shows = err.DisplayMsgOnError();
-    err.setDisplayMsgOnError(false);
-    {
-        const ProcTrace trace(err, QStringLiteral("cORUN_FinishShutdown"));
-        const QString text =
-            StopWritten_ ? QStringLiteral("The unit did not take the shutdown's stop (zero powers, relay word, "
-                                          "emission off) within %1 ms: it may still drive its outputs.")
-                         : QStringLiteral("The shutdown's stop (zero powers, relay word, emission off) did not reach the "
-                                          "unit: its link could not be opened within %1 ms. It may still drive its outputs.");
-        err.HandleError(RuntimeError(kUnitSilentAtExit, text.arg(OrunTiming::ShutdownStopMs)));
-    }
-    err.setDisplayMsgOnError(shows);
+    // One plain line in the error report (the program did not fail: the unit did not
+    // answer); the operator, when there is one, is told by the window that closes.
+    const QString text =
+        StopWritten_ ? QStringLiteral("The unit did not take the shutdown's stop (zero powers, relay word, "
+                                      "emission off) within %1 ms: it may still drive its outputs.")
+                     : QStringLiteral("The shutdown's stop (zero powers, relay word, emission off) did not reach the "
+                                      "unit: its link could not be opened within %1 ms. It may still drive its outputs.");
+    Err().Note(text.arg(OrunTiming::ShutdownStopMs));
 }
 
 bool cORUN::WriteFrame(const QString& T) {
@@ -260,7 +248,7 @@ void cORUN::FrameReceived() {
     OrunExchange::Verdict verdict = OrunExchange::Verdict::Answers;
     if (Enabled_) {
         verdict = Exchange_.Judge(Response_, FrameSeq_, LineMs());
-        Tally_.Frame(Response_, verdict == OrunExchange::Verdict::Wrong);
+        Tally_.Frame(Response_, verdict == OrunExchange::Verdict::Wrong, LineMs());
         // Only a setting, which the image gives again until it is acknowledged, can leave an
         // unsure answer behind; any other command is asked again within its exchange.
         if (verdict == OrunExchange::Verdict::Unsure && OnWire_.key < 0) verdict = OrunExchange::Verdict::Stale;
@@ -280,20 +268,20 @@ void cORUN::FrameReceived() {
         const int judged = NoteAnswered(false);
         Answered_ = true;
         Pump();
-        if (self && judged >= 0 && VerdictDue(State_)) EndSuspect(judged == 1);
+        if (self && judged >= 0 && VerdictDue(State_)) EndSuspect(judged == 1, false);
         return;
     }
     const int judged = NoteAnswered();
     DoResponse(Response_);
     // The reply is handled first: an identification among them judges for itself.
-    if (self && judged >= 0 && VerdictDue(State_)) EndSuspect(judged == 1);
+    if (self && judged >= 0 && VerdictDue(State_)) EndSuspect(judged == 1, false);
 }
 
 void cORUN::FrameCut() {
     // The unit answered a send of the exchange on the wire, but the line cut the answer
     // short: that send owes no reply any more (one that did would be taken for the answer
     // to a later command), and the unit is there. The exchange is asked again at its pace.
-    if (Enabled_) Tally_.Frame(QString(), false);
+    if (Enabled_) Tally_.Frame(QString(), false, LineMs());
     if (Enabled_ && CommStatus_ == 1 && Exchange_.Open()) {
         Exchange_.AnsweredUnread();
         // The readings it carried are lost with it: the line's silence, not a detector's.
@@ -304,7 +292,7 @@ void cORUN::FrameCut() {
 void cORUN::BadFrame() {
     if (Debug == 3) LogBadFrame();
     emit ORUNError(0, 1);
-    if (Enabled_) Tally_.Frame(Response_, false);
+    if (Enabled_) Tally_.Frame(Response_, false, LineMs());
     // Garbled or cut, but the unit answered the exchange on the wire.
     if (!Enabled_ || CommStatus_ != 1 || !Exchange_.Open()) return;
     Exchange_.AnsweredUnread();

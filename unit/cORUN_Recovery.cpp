@@ -110,32 +110,40 @@ void cORUN::EndExchange(OrunExchange::Outcome outcome) {
 }
 
 void cORUN::CheckLoss() {
-    // The rule acts on what the line lost. A reply under another command's letter arrived:
-    // the unit is there and took the command; what it left unacknowledged that way stays
-    // owed and is named on its own (SettingUnanswered), and the box of a stop for the loss
-    // names that share beside the loss. Judged once the link has carried half a window; a
-    // line far poorer than the bound (OrunTiming::LossPlainlyPoor) is taken as such sooner,
-    // on fewer sends than would tell a line near the bound from one a little below it.
-    const double weight = Tally_.Weight();
-    if (weight < OrunTiming::LossFirstJudged) return;
-    const double share = LossShare();
-    const double bound = weight >= OrunTiming::LossWindow / 2.0 ? OrunTiming::LossTooPoor : OrunTiming::LossPlainlyPoor;
-    if (!TooPoor_ && share >= bound) {
+    // The rule acts on what the line lost, every send counted, the unit answering or taken
+    // for gone. A reply under another command's letter arrived: the unit is there and took
+    // the command; what it left unacknowledged that way stays owed and is named on its own
+    // (SettingUnanswered), and the box of a stop for the loss names that share beside the
+    // loss.
+    const int64_t now = LineMs();
+    const LineTally::Share kept = Tally_.Kept(now);
+    const bool judged = kept.sent >= OrunTiming::LossFirstJudged;
+    LineSpoiled_ = judged && kept.lost + kept.wrong >= OrunTiming::LineSpoiledShare;
+    if (!TooPoor_) {
+        const LineTally::Share most = Tally_.Over(OrunTiming::LossMostMs, now);
+        const bool mostLost =
+            most.spanMs >= OrunTiming::LossMostMs / 2 && most.sent >= OrunTiming::LossMostSends && most.lost >= OrunTiming::LossMost;
+        const double bound = kept.sent >= OrunTiming::LossSettledSends ? OrunTiming::LossTooPoor : OrunTiming::LossPlainlyPoor;
+        const bool poor = judged && kept.lost >= bound;
+        Judged_ = mostLost ? most : kept;
+        if (!mostLost && !poor) return;
         TooPoor_ = true;
         emit LinkTooPoor(true);
-    } else if (TooPoor_ && share < OrunTiming::LossFitAgain) {
-        TooPoor_ = false;
-        emit LinkTooPoor(false);
+        return;
     }
+    Judged_ = kept;
+    const LineTally::Share fit = FitShare();
+    const bool sound = (fit.sent >= OrunTiming::LossFitSends && fit.lost < OrunTiming::LossFitAgain) ||
+                       (fit.sent >= OrunTiming::LossFitFewest && fit.lost <= 0.0);
+    if (fit.spanMs < OrunTiming::LossFitMs * 4 / 5 || !sound) return;
+    // Sound again: what the line did before is no longer held against it.
+    Tally_.JudgeFrom(now - fit.spanMs);
+    Judged_ = fit;
+    TooPoor_ = false;
+    emit LinkTooPoor(false);
 }
 
-double cORUN::LossShare() const { return Tally_.LostShare(); }
-
-double cORUN::WrongShare() const { return Tally_.WrongShare(); }
-
-bool cORUN::LineSpoiled() const {
-    return Tally_.Weight() >= OrunTiming::LossFirstJudged && LossShare() + WrongShare() >= OrunTiming::LineSpoiledShare;
-}
+LineTally::Share cORUN::FitShare() const { return Tally_.Over(OrunTiming::LossFitMs, LineMs()); }
 
 int cORUN::NoteAnswered(bool acknowledged) {
     const int64_t now = LineMs();
@@ -185,7 +193,7 @@ void cORUN::JudgeIdentified() {
     for (int ch = 0; ch <= 7; ++ch) canTell = canTell || PeriodTells(ch);
     if (!canTell) {
         // No period given that its readings could show: taken as a restart (see above).
-        TakeRestart(true);
+        TakeRestart(true, false);
         return;
     }
     SendReadChannels();
@@ -241,27 +249,27 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
     // A period the unit was given and that changed by itself: it restarted, lost reply or
     // not (a restart faster than a reply, or one whose silence no exchange spanned).
     if (verdict == 1) {
-        EndSuspect(true);
+        EndSuspect(true, true);
         return;
     }
     if (!VerdictDue(State_) || SuspectAnswers_ < 0) return;
-    if (verdict == 0) EndSuspect(false);
-    else if (!canTell) EndSuspect(State_ == LinkState::Judging);
+    if (verdict == 0) EndSuspect(false, false);
+    else if (!canTell) EndSuspect(State_ == LinkState::Judging, false);
 }
 
-void cORUN::EndSuspect(bool restarted) {
+void cORUN::EndSuspect(bool restarted, bool found) {
     if (restarted) {
         // Its readings showed it: the unit came back at 0 V, and nothing but zeros went to
         // it since. (An identification alone says it may have, so a client is still told
         // what it may hold until it answers.)
-        MayHold_.fill(0.0);
-        TakeRestart(true);
+        if (found) MayHold_.fill(0.0);
+        TakeRestart(true, found);
         return;
     }
     EnterRunning();
 }
 
-void cORUN::TakeRestart(bool climb) {
+void cORUN::TakeRestart(bool climb, bool found) {
     SetState(LinkState::Running);
     // The unit holds nothing the program knows of until it is sent again and answered.
     PMTVoltsSent_.fill(-1);
@@ -280,7 +288,7 @@ void cORUN::TakeRestart(bool climb) {
         HeldCode_.fill(OutputCode::ZeroVolts);
         for (int o = 0; o <= 7; ++o) Rise_(o).Restarted();
         RestartClimb_.fill(true);
-        emit UnitRestarted();
+        emit UnitRestarted(found);
     }
     SendReadChannels();
     RestoreUnit();

@@ -29,7 +29,7 @@ void cORUN::PutOnWire(const QString& T, bool retry) {
     if (written) {
         // Every send counts on the line's account but a repeat of a setting the unit already
         // left unacknowledged, which says nothing more of the line.
-        Tally_.Sent(!OnWire_.repeat);
+        Tally_.Sent(!OnWire_.repeat, now);
         if (ReadsOnly(T)) OwedThisRound_ = 0;
         // A round of the poll begins with its first question.
         if (T == QLatin1String("D") && !retry) ++Round_;
@@ -125,7 +125,7 @@ void cORUN::DoResponse(QString R) {
                 const bool again = Identified_;
                 Identified_ = true;
                 if (again && !Terminating()) JudgeIdentified();
-                else TakeRestart(false);
+                else TakeRestart(false, false);
                 if (!self) return;
             }
         }

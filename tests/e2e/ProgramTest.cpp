@@ -130,7 +130,8 @@ TEST(Program, EndedWithTheUnitSilentReportsThatTheStopWasNotTaken) {
     EXPECT_GE(took.elapsed(), 6000);
     const QByteArray report = station.read("ERRORS.TXT");
     EXPECT_TRUE(report.contains("The unit did not take the shutdown's stop")) << report.data();
-    EXPECT_TRUE(report.contains("cORUN_FinishShutdown")) << report.data();
+    // A plain line, not a report of the program's own failure.
+    EXPECT_FALSE(report.contains("Application Error") || report.contains("cORUN_FinishShutdown")) << report.data();
     // Nobody is left to answer a message at the exit: the report is all.
     EXPECT_EQ(station.Automation().filter("box: "), QStringList());
     // The stop was asked for again all the while.

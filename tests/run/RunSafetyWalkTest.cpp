@@ -286,6 +286,7 @@ protected:
         case 13:
             sim_->Model().PowerCycle();
             restartUnknown_ = true;
+            ++restartsMade_;
             Ended(0);
             return QStringLiteral("unit restarted");
         case 14:
@@ -448,6 +449,7 @@ protected:
             const int ms = Pick(3, 15) * 100;
             sim_->Brownout(ms);
             restartUnknown_ = true;
+            ++restartsMade_;
             Ended(ms + 2 * kTickMs);
             return QStringLiteral("unit supply dips %1 ms").arg(ms);
         }
@@ -655,16 +657,21 @@ protected:
         return {};
     }
 
-    // Every line of the error report tells of a run stopped for its link: one that loses
-    // too many replies (a share lost at random can cluster past the limit) or whose
-    // readings come too far apart (a unit answering late).
-    static bool LinkStopsOnly(const QString& report) {
+    // Every line of the error report tells of a run stopped for its link (one that loses
+    // too many replies: a share lost at random, or silences close together, can cluster past
+    // the limit; or whose readings come too far apart: a unit answering late) or of a START
+    // it refused, of a restart the unit had, or of one the station took for one as the
+    // unit's readings could not tell.
+    bool LinkStopsOnly(const QString& report) const {
+        int restarts = 0;
         for (const QString& line : report.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             if (line.trimmed().isEmpty()) continue;
-            if (!line.contains(QLatin1String("The link to the unit loses")) && !line.contains(QLatin1String("The unit's readings come")))
+            if (line.contains(QLatin1String("The unit restarted"))) ++restarts;
+            else if (!line.contains(QLatin1String("The link to the unit lost")) && !line.contains(QLatin1String("The unit's readings come")) &&
+                     !line.contains(QLatin1String("taken to have restarted")) && !line.contains(QLatin1String("refused - Link: ")))
                 return false;
         }
-        return true;
+        return restarts <= restartsMade_;
     }
 
     // One walk; false (with the seed and its steps printed) when a rule broke.
@@ -729,6 +736,7 @@ protected:
                 // A link too poor or too slow to control on stops the run with its reason:
                 // the unit's state is judged as after any stop; later reports count again.
                 QFile::remove(folder.file(QStringLiteral("ERRORS.TXT")));
+                restartsMade_ = 0;
             }
             ++stepsDone;
         }
@@ -764,6 +772,7 @@ private:
     int64_t quietSince_ = 0;  // the unit last left a command unanswered (silent, dark, no port, a reply spoilt), or the link timed out
     int sinceQuestion_[2] = {};  // commands the unit received since it was asked for its inputs, its sensors
     bool restartUnknown_ = false;  // the unit restarted and has not received a power command since
+    int restartsMade_ = 0;         // restarts the walk gave the unit since the error report was last read
 };
 
 }  // namespace

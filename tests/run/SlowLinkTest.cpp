@@ -181,7 +181,7 @@ TEST_F(SlowLink, AtAnyPaceOrLossTheRunIsControlledOrStoppedWithItsReason) {
     } cases[] = {
         {200, 0.0, nullptr}, {300, 0.0, nullptr}, {450, 0.0, nullptr}, {600, 0.0, "The unit's readings come", true},
         {1000, 0.0, "The unit's readings come"}, {1500, 0.0, "The unit's readings come"},
-        {0, 0.05, nullptr}, {0, 0.10, nullptr}, {0, 0.45, "The link to the unit loses"},
+        {0, 0.05, nullptr}, {0, 0.10, nullptr}, {0, 0.45, "The link to the unit lost"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QStringLiteral("pace %1 ms, %2 lost").arg(c.pace).arg(c.lost).toStdString());
@@ -278,7 +278,7 @@ TEST_F(SlowLink, ALinkThatCannotCarryTheRunIsTheStationsOwnStopAndStartResumesTh
     constexpr int kSlowPace = 450;  // slow, yet readings come near enough to control on
     // The box names the gaps that decided, two or three of them.
     const QString tooSlow = QStringLiteral("The unit's readings come (\\d+\\.\\d, )?\\d+\\.\\d and \\d+\\.\\d s apart: too far apart to control the sources on\\.");
-    const QString tooPoor = QStringLiteral("The link to the unit loses \\d+ % of its replies: too many to control the plant\\.");
+    const QString tooPoor = QStringLiteral("The link to the unit lost \\d+ % of its replies over the last \\d+\\.\\d s: too many to control the plant\\.");
     const QString tooSlowCheck = QStringLiteral("Check the link's speed (its baud rate, a busy network) and the unit.");
     const QString tooPoorCheck = QStringLiteral("Check the cable or line to the unit and the unit's supply.");
     const struct {
