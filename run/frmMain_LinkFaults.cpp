@@ -24,13 +24,19 @@ void frmMain::ORUNEvent_UnitRestarted(bool found) {
     if (!gApp || !gORUN) return;
     cApp& app = RunApp();
     // Said once, where the operator and the error report see it: the readings that stop
-    // meanwhile, and the sources that climb again, have their cause.
-    gErr.Note((found ? QStringLiteral("The unit restarted (its readings showed measurement periods it was never given)")
-                     : QStringLiteral("The unit identified itself again and its readings could not show that it kept its "
-                                      "settings: it is taken to have restarted")) +
-              QStringLiteral(". The station gave it its settings again, and its outputs climb from 0 at their films' rates."));
-    if (app.StatusMsg() != StatusMsgCode::CommError && LayerStopMsg() == StatusMsgCode::None)
-        app.setStatusMsg(StatusMsgCode::UnitRestarted);
+    // meanwhile, and the sources that climb again, have their cause. A restart only taken for
+    // one (the readings could not tell) while no source is driven changes nothing to tell.
+    bool driven = false;
+    for (int o = 0; o <= 7; ++o) driven = driven || RunUnit().Power(o) > 0.0;
+    if (found || driven) {
+        gErr.Note((found ? QStringLiteral("The unit restarted (its readings showed measurement periods it was never given)")
+                         : QStringLiteral("The unit identified itself again and its readings could not show that it kept "
+                                          "its settings: it is taken to have restarted")) +
+                  QStringLiteral(". The station gave it its settings again, and its outputs climb from 0 at their films' "
+                                 "rates."));
+        if (app.StatusMsg() != StatusMsgCode::CommError && LayerStopMsg() == StatusMsgCode::None)
+            app.setStatusMsg(StatusMsgCode::UnitRestarted);
+    }
     // Each output climbs from 0 at its film's rate (the link's one rise limit).
     for (int16_t ch = 0; ch <= 7; ++ch) {
         if (app.ChanFilm(ch) < 1 || app.ChanOutput(ch) < 0) continue;

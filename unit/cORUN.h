@@ -85,8 +85,10 @@ constexpr int PowerAgainMs = 250;
 // The loss rule, on the line's account of its sends (LineTally), every send counted whatever
 // the unit's state, a silence of the line left to the silence's own rules:
 // - a line that loses LossMost of its replies or more over the last LossMostMs (from the
-//   first send in it the line answered, over half of it at least and LossMostSends sends or
-//   more) is too poor to control the plant: it is stopped within seconds;
+//   first to the last send in it the line answered, LossMostSpanMs apart at least, with
+//   LossMostSends sends or more between) is too poor to control the plant: it is stopped
+//   within seconds. A sound line sends many times faster than a silent or lossy one waits
+//   between its asks, so a silence among sound stretches never weighs like a lossy line;
 // - so is one losing LossTooPoor or more of the last LineTally::kKept sends (judged from
 //   LossFirstJudged sends on; until LossSettledSends, only LossPlainlyPoor or more), enough
 //   that a line losing a fifth of its replies is not taken for one losing a quarter by chance.
@@ -94,7 +96,8 @@ constexpr int PowerAgainMs = 250;
 // the line answered, over LossFitMs * 4 / 5 at least): under LossFitAgain lost of
 // LossFitSends sends or more, or none lost of LossFitFewest or more (a slow unit). What it
 // did before is then no longer held against it.
-constexpr int64_t LossMostMs = 4000;
+constexpr int64_t LossMostMs = 10000;
+constexpr int64_t LossMostSpanMs = 3000;
 constexpr double LossMost = 0.6;
 constexpr int LossMostSends = 15;
 constexpr double LossTooPoor = 0.25;
@@ -781,7 +784,6 @@ private:
     // the image and its schedule
     LinkImage Image_;
     WireSource OnWire_;          // what the exchange on the wire was chosen from
-    bool Pumping_ = false;       // a command is being put on the wire
     QString OnceAgain_;          // the last lost command of the rest, waiting once more
     uint64_t Round_ = 0;         // rounds of the poll's questions put on the wire
     uint64_t StopPlace_ = 0;     // the place in line when the exit's stop was given

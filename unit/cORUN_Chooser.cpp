@@ -220,10 +220,9 @@ cORUN::Choice cORUN::Choose() {
 }
 
 void cORUN::Pump() {
-    // Putting a command on the wire raises its event; whatever a handler gives meanwhile
-    // waits in the image and goes next.
-    if (Pumping_) return;
-    Pumping_ = true;
+    // Putting a command on the wire raises its event, whose handlers may give more (and run
+    // events): the wire is taken before the event, so whatever they give waits in the image
+    // and goes next, and no flag can be left set by a handler that never returns.
     // Whatever is owed waits: at the end of its line unless it waits already.
     if (!Terminating()) {
         for (int key = 0; key < LinkImage::kSettings; ++key) {
@@ -257,7 +256,6 @@ void cORUN::Pump() {
         OnWire_ = c.from;
         PutOnWire(c.text, false);
     }
-    Pumping_ = false;
     // Something waits for its share or its slow pace with nothing on the wire to wake the
     // schedule when it falls due: a look is taken shortly.
     if (Enabled_ && CommStatus_ != 1 && AnythingWaiting() && !DueTimer_->Enabled()) DueTimer_->setEnabled(true);

@@ -122,7 +122,7 @@ void cORUN::CheckLoss() {
     if (!TooPoor_) {
         const LineTally::Share most = Tally_.Over(OrunTiming::LossMostMs, now);
         const bool mostLost =
-            most.spanMs >= OrunTiming::LossMostMs / 2 && most.sent >= OrunTiming::LossMostSends && most.lost >= OrunTiming::LossMost;
+            most.spanMs >= OrunTiming::LossMostSpanMs && most.sent >= OrunTiming::LossMostSends && most.lost >= OrunTiming::LossMost;
         const double bound = kept.sent >= OrunTiming::LossSettledSends ? OrunTiming::LossTooPoor : OrunTiming::LossPlainlyPoor;
         const bool poor = judged && kept.lost >= bound;
         Judged_ = mostLost ? most : kept;
