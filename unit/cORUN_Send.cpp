@@ -267,6 +267,10 @@ void cORUN::ResendStop() {
         return;
     }
     // At the end the stop is asked for again until the unit takes it, however often.
-    if (Exchange_.Open()) Retry(AskAgainText());
-    else PutOnWire(Command_, false);
+    if (Exchange_.Open()) {
+        Retry(AskAgainText());
+        return;
+    }
+    CommStatus_ = 0;
+    Pump();
 }
