@@ -486,6 +486,9 @@ private:
     QString AskAgainText(bool garbled = false);
     // Whenever the wire is free the chosen command goes on it.
     void Pump();
+    // The reply timer runs while a command is on the wire or waits on a link that cannot
+    // carry it.
+    void KeepTimeOut();
     // The setting's command as it goes now (the powers formed at their limit).
     QString SettingText(int key);
     // The setting's kind for the link's state table.

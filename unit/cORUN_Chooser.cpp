@@ -38,10 +38,6 @@ void cORUN::setCommand(QString T) {
         // Once the program is ending nothing is read from the unit any more.
         const int ask = LinkImage::AskOf(T);
         if (Terminating() && ask >= 0) return;
-        // Every command given runs the reply timer, whether it goes now or waits: a link
-        // that cannot carry it (a connection that failed) comes round to its time-out, and
-        // from there to the next attempt.
-        ORUNTimer_->setEnabled(true);
         // The poll's pace is what asks an overdue exchange again, whatever becomes of the
         // command that brings it.
         if (CommStatus_ == 1) CheckOverdue();
@@ -60,9 +56,19 @@ void cORUN::setCommand(QString T) {
             Image_.Once(T);
         }
         Pump();
+        KeepTimeOut();
     } catch (...) {
         ReportError("cORUN_Command");
     }
+}
+
+void cORUN::KeepTimeOut() {
+    // A command on the wire runs the reply timer. One that waits on a link that cannot carry
+    // it (down, a connection or port that failed, a unit not yet identified) runs it too, so
+    // the link comes round to its time-out and from there to the next attempt; one that
+    // only waits for its share on a running link does not, or the silence of a wire that
+    // carries nothing would be taken for the unit's.
+    if (CommStatus_ == 1 || !LinkRuns(State_) || !CanWrite()) ORUNTimer_->setEnabled(true);
 }
 
 void cORUN::GiveSetting(int key, const QString& T) {

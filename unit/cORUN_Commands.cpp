@@ -241,8 +241,8 @@ bool cORUN::IsPower(int o, double percent) const {
 void cORUN::SendPower() {
     // The powers as they now stand are given: each output's code is formed where it meets
     // the wire, no higher than its rise allows.
-    if (Enabled_) ORUNTimer_->setEnabled(true);
     GiveSetting(LinkImage::kPowers16, SettingText(LinkImage::kPowers16));
     GiveSetting(LinkImage::kPowers78, SettingText(LinkImage::kPowers78));
     Pump();
+    if (Enabled_) KeepTimeOut();
 }
