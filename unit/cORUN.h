@@ -1,7 +1,8 @@
 #pragma once
 // The program's link to the controller unit: the frames on the wire, one command in flight
-// with a queue behind it, the reply time-out, the unit's data model kept from its replies,
-// and the commands that change the unit. One instance, gORUN.
+// chosen from the image of what the program holds beside what the unit acknowledged, the
+// reply time-out, the unit's data model kept from its replies, and the commands that change
+// the unit. One instance, gORUN.
 //
 // Channels 0..7, sensors 0..3, outputs 0..7, relays 0..11 and inputs 0..12 are counted
 // from 0 here and from 1 in the unit's command texts. The firmware version is kept
@@ -79,9 +80,6 @@ constexpr int RestartSuspectMs = 250;
 // tells, it did, unless it identified itself again: a restart is judged only from what the
 // unit says.
 constexpr int RestartJudgeAnswers = 24;
-// A power the unit has not acknowledged goes to it again at this pace while nothing else
-// sends the powers (a stop whose zero powers were lost, in STOPPED).
-constexpr int PowerAgainMs = 250;
 // The loss rule, on the line's account of its sends (LineTally), every send counted whatever
 // the unit's state, a silence of the line left to the silence's own rules:
 // - a line that loses LossMost of its replies or more over the last LossMostMs (from the
@@ -221,12 +219,11 @@ public:
 
     // ---- The poll's questions and the link's pace ----
     // The poll asks for the sensors ("D"), the digital inputs ("M") and whether a new
-    // reading is ready ("F"); a reply "F1" asks for the reading ("G"). Each waits in the
-    // queue at most once: it is not asked again while it waits or is on the wire ("F" not
-    // while the reading is asked for), so at any pace of the unit's replies the questions
-    // come round in turn, each within a few replies, in order with the commands before them.
-    // Nor is a command that sets the unit queued again while the last waiting command that
-    // sets the same (powers, relay word, a channel's detector volts...) sets it alike.
+    // reading is ready ("F"); a reply "F1" asks for the reading ("G"). Each waits at most
+    // once: it is not asked again while it waits or is on the wire ("F" not while the
+    // reading is asked for), so at any pace of the unit's replies the questions come round
+    // in turn, each within a few replies, in order with the commands before them. A setting
+    // given again while it waits keeps its place in line with its newest value.
     //
     // True while the unit answers but the poll's questions wait long for their answers
     // (OrunTiming::SlowLinkMs): the window says so. Nothing acts on it.
@@ -424,9 +421,9 @@ public:
     bool CalibrationRefused() const { return CalRefused_; }
 
 signals:
-    // A command was put on the wire (not when it was queued).
+    // A command was put on the wire (not when it was given).
     void ORUNCommand(const QString& Command);
-    // A good reply, after the model was updated and the next queued command sent.
+    // A good reply, after the model was updated and the next command sent.
     void ORUNResponse(const QString& Response);
     // 0/0 reply time-out (every 2000 ms while silent), 0/1 bad reply frame,
     // 20+ch/0 channel reported inactive, 20+ch/1 active channel without readings.
@@ -434,11 +431,10 @@ signals:
     // The link became slow (the poll's questions wait long for their answers), or is back
     // at its pace (SlowLink()).
     void LinkPaceChange(bool slow);
-    // The unit restarted (relays off, detectors and outputs at 0 V): it identified itself
-    // again after an earlier identification, or its readings report measurement periods
-    // other than those it was given. Raised before the
-    // link's own restore of the unit goes out, so a handler can give each output its climb
-    // rate (setClimbRate); the outputs climb from 0 from now on.
+    // The unit restarted (relays off, detectors and outputs at 0 V): its readings report
+    // measurement periods it cannot hold (found), or it identified itself again and they
+    // cannot tell (taken for a restart). Raised before the link's own restore of the unit
+    // goes out; the outputs climb from 0 from now on.
     void UnitRestarted(bool found);
     // The link lost so many replies that the plant cannot be controlled through it (true),
     // or is fit again (false).
@@ -566,9 +562,6 @@ private:
     void EndSuspect(bool restarted, bool found);
     // The unit identified itself again after a lapse of the link: judged as above.
     void JudgeIdentified();
-    // While the unit is judged its readings are held against the periods it was given: a
-    // period given then would hide a restart (or repeat what it holds), so it waits.
-    bool PeriodsWait() const;
     // The period field the readings report once the unit took period command T ("B"), -1
     // for none.
     int32_t PeriodField(const QString& T) const;
@@ -697,11 +690,6 @@ private:
     bool PowersOff(const QString& T) const;
     // Every output's power set is 0 %.
     bool AllPowersOff() const;
-    // The unit may drive an output above 0 %: it acknowledged such a power, or one went to
-    // it since whose answer has not come (compared in percent, at any full scale). Zero
-    // powers hurry only then; once the unit holds 0 everywhere, their resends wait their
-    // turn like any command.
-    bool MayDrive() const;
     // A power command went on the wire: every output it changes is unknown until answered,
     // and the unit may hold its power as well as the one before.
     void NotePowerSent(const QString& T);

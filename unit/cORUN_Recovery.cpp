@@ -199,8 +199,6 @@ void cORUN::JudgeIdentified() {
     SendReadChannels();
 }
 
-bool cORUN::PeriodsWait() const { return State_ == LinkState::Judging || State_ == LinkState::JudgingSilence; }
-
 int64_t cORUN::JudgeSpanMs() const {
     // The first reading after a period was taken may still be measured at the old one, and
     // a reading waits for the poll's next question: three periods.

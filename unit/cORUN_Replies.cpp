@@ -304,12 +304,6 @@ bool cORUN::PowersOff(const QString& T) const {
     return carries;
 }
 
-bool cORUN::MayDrive() const {
-    for (int o = 0; o <= 7; ++o)
-        if (IsPower(o, std::max(DrivenPercent(o, HeldCode_(o)), MayHold_(o)))) return true;
-    return false;
-}
-
 bool cORUN::AllPowersOff() const {
     for (int o = 0; o <= 7; ++o)
         if (IsPower(o, DrivenPercent(o, PowerCode_(o)))) return false;

@@ -102,9 +102,9 @@ void cORUN::DoResponse(QString R) {
         // At the end only the stop counts; a disabled link is not polled.
         if (Enabled_ && !Terminating()) NotePace();
         if (Tracing()) {
-            // The reply ends the exchange the trace was kept for, and the queue is emptied
-            // with the reply's own entry in it: that entry is not written, which leaves the
-            // same empty queue without formatting two lines per reply for nothing.
+            // The reply ends the exchange the trace was kept for, and the trace queue is
+            // emptied with the reply's own entry in it: that entry is not written, which
+            // leaves the same empty trace without formatting two lines per reply for nothing.
             setTracing(false);
             TraceClear();
         }
@@ -214,7 +214,7 @@ void cORUN::CheckMissingReadings(float asked, const bool (&read)[8]) {
 // The unit may have been without the program (restarted, or silent while the program
 // changed relays, powers or settings), and the commands waiting meanwhile were dropped:
 // it gets what the program shows, the detector voltages of every channel the program gave
-// them to included (not only those of the step shown). Queued behind the channel request,
+// them to included (not only those of the step shown). Given behind the channel request,
 // so each goes out in turn.
 void cORUN::RestoreUnit() {
     // At the end the stop is all the unit is to get.
