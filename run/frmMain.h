@@ -554,6 +554,8 @@ private:
     float LayerElapsed_ = 0.0f;
     // Successive failed-crystal readings of each quartz monitor, 0..5.
     BoundedArray<int32_t, 0, 3> QCMFailCount_;
+    // When each quartz monitor last gave a reading of its own (seconds of the day, -1 never).
+    BoundedArray<double, 0, 3> QCMSeen_;
     // The output each channel's manual power drives; -1 while it is off.
     BoundedArray<int16_t, 0, 7> ManualOutput_;
     // The output each channel's row drove at the last look of FollowOutputs (-1 none), and

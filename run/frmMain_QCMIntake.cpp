@@ -6,7 +6,9 @@
 #include "app/VBConv.h"
 #include "app/cApp.h"
 #include "app/cErrHandler.h"
+#include "app/modUtil.h"
 #include "data/FilmRec.h"
+#include "platform/Clock.h"
 #include "platform/TarselGrid.h"
 #include "qcm/cQCM.h"
 #include "run/frmMain.h"
@@ -14,6 +16,7 @@
 #include "run/modPhases.h"
 #include "unit/cORUN.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -95,6 +98,8 @@ void frmMain::QCMEvent_QCMReading(QCMReadingArray& R, double) {
             }
         }
 
+        for (int q = 0; q <= 3; ++q)
+            if (RunQCM().QCMAnswered(q) && R(QCMReadingIndex(q, 2)) > 0.0) QCMSeen_(q) = Timer();
         if (updated || Simulate != 0) UpdateForm();
         if (ShowReadings == 2) ShowQCMReadings(R);
     } catch (...) {
@@ -105,9 +110,13 @@ void frmMain::QCMEvent_QCMReading(QCMReadingArray& R, double) {
 void frmMain::ShowQCMReadings(QCMReadingArray& R) {
     // Every monitor is shown, whether a channel uses it or not; the zero column keeps its
     // button text.
+    // A monitor that gave no reading of its own for three of its periods (a second at least:
+    // its sensor gone, silent or failed) shows no rate: the last one is no longer measured.
+    const double live = std::max(3.0 * RunQCM().Period(), 1.0);
     for (int q = 0; q <= 3; ++q) {
         const double frequency = R(QCMReadingIndex(q, 2));
-        grdQCM->setCellText(q, 0, vb::Format(R(QCMReadingIndex(q, 0)), QStringLiteral("#.00")));
+        const bool measured = QCMSeen_(q) >= 0.0 && modUtil::TimeDiff(static_cast<float>(QCMSeen_(q)), Timer()) <= live;
+        grdQCM->setCellText(q, 0, measured ? vb::Format(R(QCMReadingIndex(q, 0)), QStringLiteral("#.00")) : QString());
         grdQCM->setCellText(q, 1, vb::Format(R(QCMReadingIndex(q, 1)) * 0.001, QStringLiteral("#000.000")));
         grdQCM->setCellText(q, 3, vb::Format(frequency, QStringLiteral("#.0")));
         grdQCM->setCellText(q, 4, LifeText(frequency));

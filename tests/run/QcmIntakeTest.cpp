@@ -120,6 +120,17 @@ TEST_F(QcmIntake, TheQuartzGridShowsEveryMonitorWithItsCrystalLife) {
     emit QCM().QCMReading(R, 0.0);
     EXPECT_EQ(g.CellText(1, 4), QStringLiteral("Fail"));
 
+    // A monitor that gave no reading of its own for three of its periods (a second at least:
+    // its sensor gone, silent or its crystal failed) shows no rate; the others go on.
+    Clock::Advance(1600);
+    R(QCMReadingIndex(3, 2)) = 0.0;
+    emit QCM().QCMReading(R, 0.0);
+    EXPECT_EQ(g.CellText(0, 0), QStringLiteral("1.23"));
+    EXPECT_EQ(g.CellText(3, 0), QString());
+    R(QCMReadingIndex(3, 2)) = 5.0e6;
+    emit QCM().QCMReading(R, 0.0);
+    EXPECT_EQ(g.CellText(3, 0), QStringLiteral("4.94"));
+
     // Outside the raw readings view the grid is left alone.
     ShowReadings = 0;
     R(QCMReadingIndex(0, 0)) = 9.0;
