@@ -1,5 +1,6 @@
 #include "BenchStation.h"
 
+#include "EventWait.h"
 #include "support/RemotePort.h"
 
 #include <cstdio>
@@ -21,7 +22,7 @@ quint16 Prepare(StationFolder& station, const char* me, quint16 portBase) {
 
 bool StartPolling(StationFolder& station, QProcess& program, const char* me) {
     station.Start(program);
-    if (WaitFor([&] { return station.StartedAndPolling(); }, 30000)) return true;
+    if (Await([&] { return station.StartedAndPolling(); }, 30000)) return true;
     std::fprintf(stderr, "%s: the program does not poll the emulator\n", me);
     return false;
 }
@@ -31,7 +32,7 @@ bool Depositing(const UnitModel& unit) { return (unit.relays & kDepositRelay) !=
 bool RunToDeposit(StationFolder& station, const char* me, int timeoutMs, const std::function<bool()>& givesUp) {
     UnitModel& unit = station.unit().Model();
     unit.inputs = kStartProcess;
-    WaitFor([&] { return Depositing(unit) || (givesUp && givesUp()); }, timeoutMs);
+    Await([&] { return Depositing(unit) || (givesUp && givesUp()); }, timeoutMs);
     const bool deposits = Depositing(unit);
     unit.inputs = 0;
     if (!deposits) std::fprintf(stderr, "%s: the run does not deposit\n", me);
@@ -40,7 +41,7 @@ bool RunToDeposit(StationFolder& station, const char* me, int timeoutMs, const s
 
 void End(QProcess& program) {
     program.terminate();
-    if (!WaitFor([&] { return program.state() == QProcess::NotRunning; }, 30000)) {
+    if (!Await([&] { return program.state() == QProcess::NotRunning; }, 30000)) {
         program.kill();
         program.waitForFinished(5000);
     }

@@ -39,6 +39,7 @@
 #include "BenchOptions.h"
 #include "BenchStation.h"
 #include "BreakCases.h"
+#include "EventWait.h"
 #include "PowerAsker.h"
 
 #include <QApplication>
@@ -162,7 +163,7 @@ Row RunCase(const BreakCase& c, int index, int comPort, const QTemporaryDir& lin
         r.told = client.Told();
         return r;
     };
-    if (!WaitFor([&] { return readings >= kReadingsBefore || (clock.elapsed() >= kSettleMs && readings >= kFewReadings); },
+    if (!Await([&] { return readings >= kReadingsBefore || (clock.elapsed() >= kSettleMs && readings >= kFewReadings); },
                  60000)) {
         BenchStation::End(program);
         row.failure = QStringLiteral("no readings while depositing");
@@ -214,7 +215,7 @@ Row RunCase(const BreakCase& c, int index, int comPort, const QTemporaryDir& lin
     // A restarted unit's climb is watched until its outputs are back where they were.
     const bool watchesClimb = c.restarted && !c.stop;
     std::optional<double> allFirstAt, climbedAt, stopAt;
-    WaitFor([&] {
+    Await([&] {
         const double t = now();
         if (!lineBack()) return false;
         if (c.exitAfterBackMs) return t >= *backAt + *c.exitAfterBackMs;

@@ -41,6 +41,7 @@
 // cases whose name and state, "stopped" or "DEPOSIT", hold TEXT, beside the sound ones).
 #include "BenchOptions.h"
 #include "BenchStation.h"
+#include "EventWait.h"
 #include "UnansweredWatch.h"
 
 #include "unit/LineTally.h"
@@ -140,7 +141,7 @@ void Spoil(UnitSim& sim, const Case& c, uint32_t seed) {
 bool Ask(QTcpSocket& client, const QByteArray& request) {
     client.write(request + ";00\r");
     QByteArray reply;
-    return WaitFor([&] {
+    return Await([&] {
         reply += client.readAll();
         return reply.contains('\r');
     }, 5000);
@@ -220,7 +221,7 @@ Row RunCase(const Case& c, int index, int seconds, uint32_t seed) {
     // the power it has (which hands the hand control its output): the values a client gives.
     if (!Ask(client, "@US;11;7.5") || !Ask(client, "@US;02") || (c.deposit && !Ask(client, "@UP;41;0")))
         row.failure = QStringLiteral("the client is not answered");
-    WaitFor([&] {
+    Await([&] {
         stoppedForLink();
         return false;
     }, seconds * 1000);
