@@ -37,8 +37,9 @@
 // driven, without a power command, and the run is never stopped for its link.
 // Run by hand:
 //     build/bench/bench_unanswered [--seconds N] [--parallel N] [--seed N] [--only TEXT]
-// (20 s measured in each case, 4 programs at a time, seed 1 unless told; --only runs the
-// cases whose name and state, "stopped" or "DEPOSIT", hold TEXT, beside the sound ones).
+// (20 s measured in each case, as many programs at a time as the machine has idle cores (1
+// to 4), seed 1 unless told; --only runs the cases whose name and state, "stopped" or
+// "DEPOSIT", hold TEXT, beside the sound ones).
 #include "BenchOptions.h"
 #include "BenchStation.h"
 #include "EventWait.h"
@@ -70,6 +71,8 @@ const char* const me = "bench_unanswered";
 using Fault = UnitSim::ReplyFault;
 constexpr double kGapTargetMs = 3000.0;
 constexpr double kStopsBelowShare = 0.25;
+// Programs run at once unless told: as many as the machine has idle cores, at most these.
+constexpr int kMostAtOnce = 4;
 
 struct Case {
     QString name;
@@ -255,11 +258,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const auto secondsOption = NumberOption(me, "--seconds", 20, 5, 600, true);
-    const auto parallelOption = NumberOption(me, "--parallel", 4, 1, 16, true);
+    const auto parallelOption = NumberOption(me, "--parallel", 0, 1, 16, true);
     const auto seedOption = NumberOption(me, "--seed", 1, 0, UINT32_MAX, true);
     if (!secondsOption || !parallelOption || !seedOption) return 2;
     const int seconds = static_cast<int>(*secondsOption);
     const auto seed = static_cast<uint32_t>(*seedOption);
+    const BenchStation::AtOnce atOnce = BenchStation::ProgramsAtOnce(static_cast<int>(*parallelOption), kMostAtOnce);
     // Only the cases whose name and state hold the text (the sound ones always: the others
     // are measured against them).
     const QString only = TextOption("--only");
@@ -271,9 +275,11 @@ int main(int argc, char** argv) {
 
     // Each program has its emulator, its folder and its client in a thread of its own: the
     // thread's events are the only ones its waits run.
+    QElapsedTimer took;
+    took.start();
     std::atomic<size_t> next{0};
     std::vector<std::unique_ptr<QThread>> workers;
-    for (int w = 0; w < static_cast<int>(*parallelOption); ++w) {
+    for (int w = 0; w < atOnce.programs; ++w) {
         workers.emplace_back(QThread::create([&] {
             for (size_t i = next++; i < cases.size(); i = next++) rows[i] = RunCase(cases[i], static_cast<int>(i), seconds, seed);
         }));
@@ -282,8 +288,9 @@ int main(int argc, char** argv) {
     for (auto& w : workers) w->wait();
 
     std::printf("ORUN_411 against unitsim, %d s measured in each case (seed %u); as the measured time starts a client "
-                "gives sensor 1's set point, switches it on and, in DEPOSIT, puts channel 1 under manual power\n",
-                seconds, seed);
+                "gives sensor 1's set point, switches it on and, in DEPOSIT, puts channel 1 under manual power; %zu cases "
+                "in %.0f s, %s\n",
+                seconds, seed, cases.size(), took.elapsed() / 1000.0, qPrintable(atOnce.Said()));
     std::printf("%-34s %-8s %8s %6s %8s %8s %9s %5s %4s %8s %12s %5s\n", "case", "state", "Q/10 s", "of Q", "reading",
                 "power", "kind/10 s", "named", "@", "line %", "stop: said", "stops");
     std::printf("%-34s %-8s %8s %6s %8s %8s %9s %5s %4s %8s %12s %5s\n", "", "", "(D M F)", "sound", "gap s", "gap s", "",
