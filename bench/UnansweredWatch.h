@@ -33,12 +33,17 @@ public:
     // Since Start (before it: since the watch was made).
     double Now() const { return clock_.nsecsElapsed() * 1e-6; }
     bool Measuring() const { return measuring_; }
-    // The share of the newest replies (about n of them) the line lost or answered under
-    // another letter.
-    double ShareOfLast(int64_t n);
+    // The share of the replies to the commands of the last spanMs (to 50 ms) the line lost
+    // or answered under another letter, and how many replies that was.
+    struct Share {
+        double spoiled = 0.0;
+        int64_t replies = 0;
+    };
+    Share ShareOver(double spanMs);
 
 private:
     struct Tally {
+        double atMs = 0.0;  // since the watch was made
         int64_t replies = 0, spoiled = 0;
     };
     void Sample();
@@ -49,6 +54,7 @@ private:
     UnitSim& sim_;
     const QStringList kinds_;
     QElapsedTimer clock_;
+    QElapsedTimer sinceMade_;
     QTimer sampler_;
     bool measuring_ = false;
     int questions_ = 0, kindSends_ = 0, identifications_ = 0;
