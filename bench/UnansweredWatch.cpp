@@ -22,6 +22,7 @@ UnansweredWatch::UnansweredWatch(UnitSim& sim, const QStringList& kinds) : sim_(
 
 void UnansweredWatch::Start() {
     clock_.restart();
+    startedMs_ = sinceMade_.nsecsElapsed() * 1e-6;
     measuring_ = true;
     lastReading_ = lastPower_ = 0.0;
 }
@@ -80,6 +81,7 @@ void UnansweredWatch::Reading(double now) {
 }
 
 void UnansweredWatch::Command(const QString& c) {
+    received_.emplace_back(sinceMade_.nsecsElapsed() * 1e-6, c);
     if (!measuring_ || c.isEmpty()) return;
     const double now = Now();
     const QChar letter = c.at(0);

@@ -37,9 +37,11 @@
 // driven, without a power command, and the run is never stopped for its link.
 // Run by hand:
 //     build/bench/bench_unanswered [--seconds N] [--parallel N] [--seed N] [--only TEXT]
+//                                  [--keep DIR]
 // (20 s measured in each case, as many programs at a time as the machine has idle cores (1
 // to 4), seed 1 unless told; --only runs the cases whose name and state, "stopped" or
-// "DEPOSIT", hold TEXT, beside the sound ones).
+// "DEPOSIT", hold TEXT, beside the sound ones; --keep leaves each case's program folder,
+// less its database, in a folder of DIR with every command the unit received and when).
 #include "BenchOptions.h"
 #include "BenchStation.h"
 #include "EventWait.h"
@@ -49,11 +51,15 @@
 #include "unit/cORUN.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpSocket>
+#include <QTextStream>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -171,13 +177,29 @@ void Stated(const QString& told, Row& row) {
     row.stated = stated.join(QLatin1Char('+'));
 }
 
+// Keeps what a case leaves for a look after the run: the program's folder (but its
+// database) and every command the unit received, with its time from the measured time's
+// start (negative before it), in dir.
+void Keep(const QString& dir, const StationFolder& station, const UnansweredWatch& watch) {
+    QDir().mkpath(dir);
+    for (const QFileInfo& f : QDir(station.path()).entryInfoList(QDir::Files))
+        if (f.suffix().compare(QLatin1String("MDB"), Qt::CaseInsensitive) != 0)
+            QFile::copy(f.filePath(), dir + QLatin1Char('/') + f.fileName());
+    QFile commands(dir + QStringLiteral("/commands.txt"));
+    if (!commands.open(QIODevice::WriteOnly | QIODevice::Text)) return;
+    QTextStream out(&commands);
+    for (const auto& [atMs, command] : watch.Received())
+        out << QString::number((atMs - watch.StartedAtMs()) / 1000.0, 'f', 3) << ' ' << command << '\n';
+}
+
 // The last box the program showed, shortened: what it told the operator last.
 QString LastBox(const StationFolder& station) {
     const QStringList boxes = station.Automation().filter(QRegularExpression(QStringLiteral("^box: ")));
     return boxes.isEmpty() ? QStringLiteral("no box") : boxes.last().mid(5).left(160);
 }
 
-Row RunCase(const Case& c, int index, int seconds, uint32_t seed) {
+// keep: a folder to leave the case's files and commands in, or empty.
+Row RunCase(const Case& c, int index, int seconds, uint32_t seed, const QString& keep) {
     Row row;
     StationFolder station;
     // Each case searches its own stretch of ports: the programs running side by side take
@@ -190,6 +212,11 @@ Row RunCase(const Case& c, int index, int seconds, uint32_t seed) {
     if (c.share > 0.0 && c.fromStart) Spoil(sim, c, seed);
     UnansweredWatch watch(sim, c.share >= 1.0 ? c.scope : QStringList());
     QProcess program;
+    // However the case ends, its files and commands are kept: every way out has ended the
+    // program by then, and the folder and the watch are still there.
+    const auto kept = qScopeGuard([&] {
+        if (!keep.isEmpty()) Keep(keep, station, watch);
+    });
     if (!BenchStation::StartPolling(station, program, me)) {
         BenchStation::End(program);
         return row.failure = QStringLiteral("does not poll"), row;
@@ -278,6 +305,7 @@ int main(int argc, char** argv) {
     if (!secondsOption || !parallelOption || !seedOption) return 2;
     const int seconds = static_cast<int>(*secondsOption);
     const auto seed = static_cast<uint32_t>(*seedOption);
+    const QString keep = TextOption("--keep");
     const BenchStation::AtOnce atOnce = BenchStation::ProgramsAtOnce(static_cast<int>(*parallelOption), kMostAtOnce);
     // Only the cases whose name and state hold the text (the sound ones always: the others
     // are measured against them).
@@ -296,7 +324,14 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<QThread>> workers;
     for (int w = 0; w < atOnce.programs; ++w) {
         workers.emplace_back(QThread::create([&] {
-            for (size_t i = next++; i < cases.size(); i = next++) rows[i] = RunCase(cases[i], static_cast<int>(i), seconds, seed);
+            for (size_t i = next++; i < cases.size(); i = next++) {
+                const QString name = cases[i].name + (cases[i].deposit ? QStringLiteral(" DEPOSIT") : QStringLiteral(" stopped"));
+                static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9]+"));
+                const QString dir = keep.isEmpty() ? QString()
+                                                   : keep + QStringLiteral("/%1-").arg(i, 2, 10, QLatin1Char('0')) +
+                                                         QString(name).replace(unsafe, QStringLiteral("-"));
+                rows[i] = RunCase(cases[i], static_cast<int>(i), seconds, seed, dir);
+            }
         }));
         workers.back()->start();
     }
