@@ -8,6 +8,7 @@
 #include "e2e/StationFolder.h"
 
 #include <QProcess>
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 
@@ -38,5 +39,20 @@ bool RunToDeposit(StationFolder& station, const char* me, int timeoutMs = 60000,
 
 // Ends the program: asked to end, killed when it has not within 30 s.
 void End(QProcess& program);
+
+// How many programs a benchmark runs side by side: as told, or as many as the cores the
+// machine left idle over the last second (by the kernel's account), 1 to most. Each
+// program's start-up and its run's start take a core for a while, and programs started
+// beyond the idle cores take them from each other and from the emulators.
+struct AtOnce {
+    int programs = 1;
+    bool told = false;
+    double idleCores = 0.0;  // measured when not told
+    int cores = 0;
+    // "N at a time (told)" or "N at a time (I of C cores idle)".
+    QString Said() const;
+};
+// told: the programs asked for, 0 when not asked.
+AtOnce ProgramsAtOnce(int told, int most);
 
 }  // namespace BenchStation

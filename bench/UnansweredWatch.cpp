@@ -10,6 +10,7 @@ constexpr size_t kSamplesKept = 6000;
 
 UnansweredWatch::UnansweredWatch(UnitSim& sim, const QStringList& kinds) : sim_(sim), kinds_(kinds) {
     clock_.start();
+    sinceMade_.start();
     connect(&sim_, &UnitSim::CommandReceived, this, [this](const QString& c) { Command(c); });
     sampler_.setInterval(kSampleMs);
     connect(&sampler_, &QTimer::timeout, this, [this] {
@@ -21,6 +22,7 @@ UnansweredWatch::UnansweredWatch(UnitSim& sim, const QStringList& kinds) : sim_(
 
 void UnansweredWatch::Start() {
     clock_.restart();
+    startedMs_ = sinceMade_.nsecsElapsed() * 1e-6;
     measuring_ = true;
     lastReading_ = lastPower_ = 0.0;
 }
@@ -41,18 +43,20 @@ void UnansweredWatch::Stop(WireCounts& counts) {
     counts.identifications = identifications_;
 }
 
-double UnansweredWatch::ShareOfLast(int64_t n) {
+UnansweredWatch::Share UnansweredWatch::ShareOver(double spanMs) {
     Sample();
     const Tally& newest = history_.back();
     auto from = history_.rbegin();
-    while (std::next(from) != history_.rend() && newest.replies - from->replies < n) ++from;
-    const int64_t replies = newest.replies - from->replies;
-    return replies > 0 ? double(newest.spoiled - from->spoiled) / double(replies) : 0.0;
+    while (std::next(from) != history_.rend() && newest.atMs - from->atMs < spanMs) ++from;
+    Share share;
+    share.replies = newest.replies - from->replies;
+    if (share.replies > 0) share.spoiled = double(newest.spoiled - from->spoiled) / double(share.replies);
+    return share;
 }
 
 void UnansweredWatch::Sample() {
     const int64_t lost = sim_.RepliesLost(), wrong = sim_.RepliesFaulted(UnitSim::ReplyFault::WrongLetter);
-    history_.push_back({sim_.RepliesSent() + lost, lost + wrong});
+    history_.push_back({sinceMade_.nsecsElapsed() * 1e-6, sim_.RepliesSent() + lost, lost + wrong});
     if (history_.size() > kSamplesKept) history_.pop_front();
 }
 
@@ -77,6 +81,7 @@ void UnansweredWatch::Reading(double now) {
 }
 
 void UnansweredWatch::Command(const QString& c) {
+    received_.emplace_back(sinceMade_.nsecsElapsed() * 1e-6, c);
     if (!measuring_ || c.isEmpty()) return;
     const double now = Now();
     const QChar letter = c.at(0);

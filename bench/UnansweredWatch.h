@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <deque>
 #include <optional>
+#include <utility>
+#include <vector>
 
 struct WireCounts {
     double measuredMs = 0.0;
@@ -33,12 +35,21 @@ public:
     // Since Start (before it: since the watch was made).
     double Now() const { return clock_.nsecsElapsed() * 1e-6; }
     bool Measuring() const { return measuring_; }
-    // The share of the newest replies (about n of them) the line lost or answered under
-    // another letter.
-    double ShareOfLast(int64_t n);
+    // The share of the replies to the commands of the last spanMs (to 50 ms) the line lost
+    // or answered under another letter, and how many replies that was.
+    struct Share {
+        double spoiled = 0.0;
+        int64_t replies = 0;
+    };
+    Share ShareOver(double spanMs);
+    // Every command the unit received from the watch's making, with its time since then,
+    // and when Start came on that clock.
+    const std::vector<std::pair<double, QString>>& Received() const { return received_; }
+    double StartedAtMs() const { return startedMs_; }
 
 private:
     struct Tally {
+        double atMs = 0.0;  // since the watch was made
         int64_t replies = 0, spoiled = 0;
     };
     void Sample();
@@ -49,10 +60,13 @@ private:
     UnitSim& sim_;
     const QStringList kinds_;
     QElapsedTimer clock_;
+    QElapsedTimer sinceMade_;
+    double startedMs_ = 0.0;  // Start, since the watch was made
     QTimer sampler_;
     bool measuring_ = false;
     int questions_ = 0, kindSends_ = 0, identifications_ = 0;
     double lastReading_ = 0.0, readingGap_ = 0.0, readingGapFrom_ = 0.0, lastPower_ = 0.0, powerGapFrom_ = 0.0;
     std::optional<double> powerGap_;
     std::deque<Tally> history_;  // sampled every 50 ms, the newest few minutes
+    std::vector<std::pair<double, QString>> received_;
 };

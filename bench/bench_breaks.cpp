@@ -33,12 +33,14 @@
 //     (did it get its zeros).
 // Run by hand:
 //     build/bench/bench_breaks [--parallel N] [--only TEXT] [--pace MS ...]
-// (4 programs at a time unless told, at most 9: each has a serial port of its own; --only
+// (as many programs at a time as the machine has idle cores, 1 to 4, unless told, at most
+// 9: each has a serial port of its own; --only
 // runs the cases whose name holds TEXT; --pace, repeatable, runs every case at each pace
 // given instead of each at two of 0, 10, 20, 40, 80 and 130 ms).
 #include "BenchOptions.h"
 #include "BenchStation.h"
 #include "BreakCases.h"
+#include "EventWait.h"
 #include "PowerAsker.h"
 
 #include <QApplication>
@@ -77,6 +79,8 @@ constexpr double kSlewPercentPerS = 50.0;   // the demo recipe's films' slew rat
 constexpr double kClimbSlackPercent = 3.0;
 constexpr double kToldSlackPercent = 1.0;
 constexpr int kMaxParallel = 9;
+// Programs run at once unless told: as many as the machine has idle cores, at most these.
+constexpr int kMostAtOnce = 4;
 
 struct Row {
     QString failure;
@@ -162,7 +166,7 @@ Row RunCase(const BreakCase& c, int index, int comPort, const QTemporaryDir& lin
         r.told = client.Told();
         return r;
     };
-    if (!WaitFor([&] { return readings >= kReadingsBefore || (clock.elapsed() >= kSettleMs && readings >= kFewReadings); },
+    if (!Await([&] { return readings >= kReadingsBefore || (clock.elapsed() >= kSettleMs && readings >= kFewReadings); },
                  60000)) {
         BenchStation::End(program);
         row.failure = QStringLiteral("no readings while depositing");
@@ -214,7 +218,7 @@ Row RunCase(const BreakCase& c, int index, int comPort, const QTemporaryDir& lin
     // A restarted unit's climb is watched until its outputs are back where they were.
     const bool watchesClimb = c.restarted && !c.stop;
     std::optional<double> allFirstAt, climbedAt, stopAt;
-    WaitFor([&] {
+    Await([&] {
         const double t = now();
         if (!lineBack()) return false;
         if (c.exitAfterBackMs) return t >= *backAt + *c.exitAfterBackMs;
@@ -249,9 +253,10 @@ QString Ms(const std::optional<double>& ms) { return ms ? QString::number(*ms, '
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const auto parallelOption = NumberOption(me, "--parallel", 4, 1, kMaxParallel, true);
+    const auto parallelOption = NumberOption(me, "--parallel", 0, 1, kMaxParallel, true);
     if (!parallelOption) return 2;
-    const int parallel = static_cast<int>(*parallelOption);
+    const BenchStation::AtOnce atOnce = BenchStation::ProgramsAtOnce(static_cast<int>(*parallelOption), kMostAtOnce);
+    const int parallel = atOnce.programs;
     const QString only = TextOption("--only");
     std::vector<int> paces;
     for (const QString& text : TextOptions("--pace")) {
@@ -288,8 +293,8 @@ int main(int argc, char** argv) {
     for (auto& w : workers) w->wait();
 
     std::printf("ORUN_411 against unitsim mid-deposit (layer 1 through output 1), the transport broken after %d readings "
-                "(or %d s of the deposit); times in ms from the line back; %zu cases in %.0f s at %d at a time\n",
-                kReadingsBefore, kSettleMs / 1000, cases.size(), took.elapsed() / 1000.0, parallel);
+                "(or %d s of the deposit); times in ms from the line back; %zu cases in %.0f s, %s\n",
+                kReadingsBefore, kSettleMs / 1000, cases.size(), took.elapsed() / 1000.0, qPrintable(atOnce.Said()));
     std::printf("%-50s %-10s %-14s %8s %8s %8s %6s %-12s %7s %-16s\n", "case", "held %", "first after %", "to first", "to stop",
                 "climbed", "climb+", "told short", "exit ms", "end: status, %");
     QStringList restartedFull, climbStep, notRegained, keptDropped, stopMissed, toldLess, exitNotZero, exitStatus, failed;

@@ -41,6 +41,7 @@
 // --delay 0 gives the figures at the unit's own pace).
 #include "BenchOptions.h"
 #include "BenchStation.h"
+#include "EventWait.h"
 #include "SlowLinkWatch.h"
 #include "unitsim/NumberPair.h"
 
@@ -63,6 +64,7 @@ namespace {
 using BenchStation::kStopProcess;
 using BenchStation::kStoppedRelay;
 constexpr int kStopHeldMs = 10000;
+constexpr int kReadingsIntoLayer = 5;
 
 }  // namespace
 
@@ -138,7 +140,11 @@ int main(int argc, char** argv) {
     // Made before the program starts, to see the link it opens at its start-up.
     SlowLinkWatch watch(sim);
     if (!BenchStation::StartPolling(station, program, me) || !BenchStation::RunToDeposit(station, me)) return 1;
-    WaitFor([] { return false; }, 2000);  // into the layer
+    // Into the layer: its loop has had a few readings to control on.
+    int readings = 0;
+    const auto reading = QObject::connect(&sim, &UnitSim::CommandReceived, [&](const QString& c) { readings += c == u"G"; });
+    Await([&] { return readings >= kReadingsIntoLayer; }, 10000);
+    QObject::disconnect(reading);
 
     if (!watch.AskPowers(remotePort)) {
         std::fprintf(stderr, "%s: the program's remote-control port does not take a client\n", me);
@@ -156,7 +162,7 @@ int main(int argc, char** argv) {
     std::map<UnitSim::ReplyFault, int64_t> faultedBefore;
     for (const UnitSim::ReplyFault kind : UnitSim::kReplyFaults) faultedBefore[kind] = sim.RepliesFaulted(kind);
     const int64_t lostBefore = sim.RepliesLost(), sentBefore = sim.RepliesSent();
-    WaitFor([] { return false; }, seconds * 1000);
+    RunEventsFor(seconds * 1000);
     watch.Stop();
     const int64_t lost = sim.RepliesLost() - lostBefore, sent = sim.RepliesSent() - sentBefore;
     const int64_t deadSpans = sim.DeadSpans() - deadSpansBefore, eaten = sim.CommandsEaten() - eatenBefore;
@@ -237,9 +243,9 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     unit.inputs = kStopProcess;
-    const bool stopped = WaitFor([&] { return unit.PowersZero() && (unit.relays & kStoppedRelay) != 0; }, kStopHeldMs);
+    const bool stopped = Await([&] { return unit.PowersZero() && (unit.relays & kStoppedRelay) != 0; }, kStopHeldMs);
     const double stopMs = clock.nsecsElapsed() * 1e-6;
-    WaitFor([&] { return clock.elapsed() >= kStopHeldMs; }, kStopHeldMs);
+    RunEventsFor(static_cast<int>(std::max<qint64>(0, kStopHeldMs - clock.elapsed())));
     unit.inputs = 0;
     if (stopped) std::printf("Stop Process held %d s: seen, the unit held zero powers and Process Stopped after %.0f ms\n",
                              kStopHeldMs / 1000, stopMs);
@@ -265,7 +271,7 @@ int main(int argc, char** argv) {
     // Settings a client gives while the line eats each 8 times in a row (sound otherwise).
     // The program serves one client at a time: the asker's link is let go first.
     QTcpSocket setter;
-    const bool setterOn = WaitFor([&] {
+    const bool setterOn = Await([&] {
         if (setter.state() == QAbstractSocket::UnconnectedState) setter.connectToHost(QHostAddress::LocalHost, remotePort);
         return setter.state() == QAbstractSocket::ConnectedState;
     }, 10000);
@@ -282,9 +288,9 @@ int main(int argc, char** argv) {
         sim.EatNextCommands(QString::fromLatin1(setting.prefix), 8);
         setter.write(setting.request);
         setter.flush();
-        const bool eaten = WaitFor([&] { return sim.CommandsToEat() == 0; }, 30000);
+        const bool eaten = Await([&] { return sim.CommandsToEat() == 0; }, 30000);
         clock.restart();
-        const bool held = WaitFor(setting.held, 10000);
+        const bool held = Await(setting.held, 10000);
         allHeld = allHeld && held;
         std::printf("%s, its command eaten 8 times in a row: %s", setting.what, eaten ? "eaten" : "NOT SENT 8 TIMES");
         if (held) std::printf(", the unit held it %.0f ms after the 8th was lost\n", clock.nsecsElapsed() * 1e-6);

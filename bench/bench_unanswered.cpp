@@ -26,9 +26,9 @@
 //     of its own, and a new value given is named anew);
 //   - the identifications asked ("@": the unit taken for lost);
 //   - the share of all replies the emulator lost (or answered under another letter), the
-//     share the program stated when it first stopped the run for its link beside the
-//     line's own share of its last replies then (as many as the program's window of
-//     sends), and the link stops:
+//     share the program stated when it first stopped the run for its link and the span it
+//     said it judged, beside the line's own share of the replies over that span up to the
+//     stop, and the link stops:
 //     from the measured time's start, or for a line spoiled from the program's start from
 //     the end of its start-up (a run stopped for its link on its way to DEPOSIT is
 //     measured as it is).
@@ -37,21 +37,29 @@
 // driven, without a power command, and the run is never stopped for its link.
 // Run by hand:
 //     build/bench/bench_unanswered [--seconds N] [--parallel N] [--seed N] [--only TEXT]
-// (20 s measured in each case, 4 programs at a time, seed 1 unless told; --only runs the
-// cases whose name and state, "stopped" or "DEPOSIT", hold TEXT, beside the sound ones).
+//                                  [--keep DIR]
+// (20 s measured in each case, as many programs at a time as the machine has idle cores (1
+// to 4), seed 1 unless told; --only runs the cases whose name and state, "stopped" or
+// "DEPOSIT", hold TEXT, beside the sound ones; --keep leaves each case's program folder,
+// less its database, in a folder of DIR with every command the unit received and when).
 #include "BenchOptions.h"
 #include "BenchStation.h"
+#include "EventWait.h"
 #include "UnansweredWatch.h"
 
-#include "unit/LineTally.h"
 #include "unit/OrunExchange.h"
+#include "unit/cORUN.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpSocket>
+#include <QTextStream>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -62,13 +70,13 @@
 #include <vector>
 
 namespace {
-// The replies the line's share is judged over beside the station's stop.
-constexpr double kLineReplies = 300.0;
 
 const char* const me = "bench_unanswered";
 using Fault = UnitSim::ReplyFault;
 constexpr double kGapTargetMs = 3000.0;
 constexpr double kStopsBelowShare = 0.25;
+// Programs run at once unless told: as many as the machine has idle cores, at most these.
+constexpr int kMostAtOnce = 4;
 
 struct Case {
     QString name;
@@ -84,8 +92,11 @@ struct Row : WireCounts {
     int named = 0;
     double lineLost = 0.0, lineWrong = 0.0;  // shares of every reply
     QString stated;           // what the program said the line lost, when it said it
+    std::optional<double> judgedS;      // ... and over how long it said it judged it
     std::optional<double> stopAtMs;     // the first link stop seen, from the measured time's start
-    double lineAtStop = 0.0;  // the share of the line's last replies then, lost or wrong
+    // The share of the replies the line lost or gave under another letter over the span the
+    // program said it judged (over its last 4 s when it said none), up to its stop.
+    UnansweredWatch::Share lineAtStop;
     int linkStops = 0;
     bool deposited = false;   // the run got to DEPOSIT
     bool stillDeposits = false;
@@ -140,7 +151,7 @@ void Spoil(UnitSim& sim, const Case& c, uint32_t seed) {
 bool Ask(QTcpSocket& client, const QByteArray& request) {
     client.write(request + ";00\r");
     QByteArray reply;
-    return WaitFor([&] {
+    return Await([&] {
         reply += client.readAll();
         return reply.contains('\r');
     }, 5000);
@@ -148,13 +159,47 @@ bool Ask(QTcpSocket& client, const QByteArray& request) {
 
 int Count(const QString& text, const QString& what) { return static_cast<int>(text.count(what)); }
 
+// What the program said when it stopped the run for its link: the share of its replies
+// the line lost (L), the share the unit answered under another letter (W), and the span
+// it judged them over.
+void Stated(const QString& told, Row& row) {
+    static const QRegularExpression lostText(
+        QStringLiteral("The link to the unit lost (\\d+) % of its replies over the last ([0-9.]+) s"));
+    static const QRegularExpression wrongText(QStringLiteral("answers (\\d+) % of the commands under another"));
+    QStringList stated;
+    if (const auto m = lostText.match(told); m.hasMatch()) {
+        stated << QLatin1Char('L') + m.captured(1);
+        bool ok = false;
+        const double seconds = m.captured(2).toDouble(&ok);
+        if (ok) row.judgedS = seconds;
+    }
+    if (const auto m = wrongText.match(told); m.hasMatch()) stated << QLatin1Char('W') + m.captured(1);
+    row.stated = stated.join(QLatin1Char('+'));
+}
+
+// Keeps what a case leaves for a look after the run: the program's folder (but its
+// database) and every command the unit received, with its time from the measured time's
+// start (negative before it), in dir.
+void Keep(const QString& dir, const StationFolder& station, const UnansweredWatch& watch) {
+    QDir().mkpath(dir);
+    for (const QFileInfo& f : QDir(station.path()).entryInfoList(QDir::Files))
+        if (f.suffix().compare(QLatin1String("MDB"), Qt::CaseInsensitive) != 0)
+            QFile::copy(f.filePath(), dir + QLatin1Char('/') + f.fileName());
+    QFile commands(dir + QStringLiteral("/commands.txt"));
+    if (!commands.open(QIODevice::WriteOnly | QIODevice::Text)) return;
+    QTextStream out(&commands);
+    for (const auto& [atMs, command] : watch.Received())
+        out << QString::number((atMs - watch.StartedAtMs()) / 1000.0, 'f', 3) << ' ' << command << '\n';
+}
+
 // The last box the program showed, shortened: what it told the operator last.
 QString LastBox(const StationFolder& station) {
     const QStringList boxes = station.Automation().filter(QRegularExpression(QStringLiteral("^box: ")));
     return boxes.isEmpty() ? QStringLiteral("no box") : boxes.last().mid(5).left(160);
 }
 
-Row RunCase(const Case& c, int index, int seconds, uint32_t seed) {
+// keep: a folder to leave the case's files and commands in, or empty.
+Row RunCase(const Case& c, int index, int seconds, uint32_t seed, const QString& keep) {
     Row row;
     StationFolder station;
     // Each case searches its own stretch of ports: the programs running side by side take
@@ -167,6 +212,11 @@ Row RunCase(const Case& c, int index, int seconds, uint32_t seed) {
     if (c.share > 0.0 && c.fromStart) Spoil(sim, c, seed);
     UnansweredWatch watch(sim, c.share >= 1.0 ? c.scope : QStringList());
     QProcess program;
+    // However the case ends, its files and commands are kept: every way out has ended the
+    // program by then, and the folder and the watch are still there.
+    const auto kept = qScopeGuard([&] {
+        if (!keep.isEmpty()) Keep(keep, station, watch);
+    });
     if (!BenchStation::StartPolling(station, program, me)) {
         BenchStation::End(program);
         return row.failure = QStringLiteral("does not poll"), row;
@@ -183,17 +233,20 @@ Row RunCase(const Case& c, int index, int seconds, uint32_t seed) {
         wrongBefore = sim.RepliesFaulted(Fault::WrongLetter);
     };
     account();
-    // The first link stop, when it is seen: its time and the line's own share of the
-    // replies over the station's window of sends then.
+    // The first link stop, when it is seen: its time, what the program said of the line,
+    // and the line's own share of the replies over the span the program said it judged
+    // (its short span when it named none), up to then.
     qsizetype toldSeen = -1;
     const auto stoppedForLink = [&] {
         if (row.stopAtMs) return true;
         const qsizetype size = QFileInfo(station.file(automation)).size();
         if (size == toldSeen) return false;
         toldSeen = size;
-        if (!station.read(automation).mid(toldBefore).contains("The station stopped layer")) return false;
+        const QString told = QString::fromUtf8(station.read(automation).mid(toldBefore));
+        if (!told.contains(QStringLiteral("The station stopped layer"))) return false;
         row.stopAtMs = watch.Measuring() ? watch.Now() : -1.0;
-        row.lineAtStop = watch.ShareOfLast(static_cast<int64_t>(kLineReplies));
+        Stated(told, row);
+        row.lineAtStop = watch.ShareOver(row.judgedS ? *row.judgedS * 1000.0 : double(OrunTiming::LossMostMs));
         return true;
     };
     if (c.deposit) {
@@ -220,7 +273,7 @@ Row RunCase(const Case& c, int index, int seconds, uint32_t seed) {
     // the power it has (which hands the hand control its output): the values a client gives.
     if (!Ask(client, "@US;11;7.5") || !Ask(client, "@US;02") || (c.deposit && !Ask(client, "@UP;41;0")))
         row.failure = QStringLiteral("the client is not answered");
-    WaitFor([&] {
+    Await([&] {
         stoppedForLink();
         return false;
     }, seconds * 1000);
@@ -234,13 +287,6 @@ Row RunCase(const Case& c, int index, int seconds, uint32_t seed) {
     const QString told = QString::fromUtf8(station.read(automation).mid(toldBefore));
     row.named = Count(everything, QStringLiteral("has not acknowledged"));
     row.linkStops = Count(told, QStringLiteral("The station stopped layer"));
-    // The first share the program stated for a stop, as it put it.
-    const QRegularExpression lostText(QStringLiteral("loses (\\d+) % of its replies"));
-    const QRegularExpression wrongText(QStringLiteral("answers (\\d+) % of the commands under another"));
-    QStringList stated;
-    if (const auto m = lostText.match(told); m.hasMatch()) stated << QLatin1Char('L') + m.captured(1);
-    if (const auto m = wrongText.match(told); m.hasMatch()) stated << QLatin1Char('W') + m.captured(1);
-    row.stated = stated.join(QLatin1Char('+'));
     client.disconnectFromHost();
     BenchStation::End(program);
     return row;
@@ -254,11 +300,13 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const auto secondsOption = NumberOption(me, "--seconds", 20, 5, 600, true);
-    const auto parallelOption = NumberOption(me, "--parallel", 4, 1, 16, true);
+    const auto parallelOption = NumberOption(me, "--parallel", 0, 1, 16, true);
     const auto seedOption = NumberOption(me, "--seed", 1, 0, UINT32_MAX, true);
     if (!secondsOption || !parallelOption || !seedOption) return 2;
     const int seconds = static_cast<int>(*secondsOption);
     const auto seed = static_cast<uint32_t>(*seedOption);
+    const QString keep = TextOption("--keep");
+    const BenchStation::AtOnce atOnce = BenchStation::ProgramsAtOnce(static_cast<int>(*parallelOption), kMostAtOnce);
     // Only the cases whose name and state hold the text (the sound ones always: the others
     // are measured against them).
     const QString only = TextOption("--only");
@@ -270,23 +318,33 @@ int main(int argc, char** argv) {
 
     // Each program has its emulator, its folder and its client in a thread of its own: the
     // thread's events are the only ones its waits run.
+    QElapsedTimer took;
+    took.start();
     std::atomic<size_t> next{0};
     std::vector<std::unique_ptr<QThread>> workers;
-    for (int w = 0; w < static_cast<int>(*parallelOption); ++w) {
+    for (int w = 0; w < atOnce.programs; ++w) {
         workers.emplace_back(QThread::create([&] {
-            for (size_t i = next++; i < cases.size(); i = next++) rows[i] = RunCase(cases[i], static_cast<int>(i), seconds, seed);
+            for (size_t i = next++; i < cases.size(); i = next++) {
+                const QString name = cases[i].name + (cases[i].deposit ? QStringLiteral(" DEPOSIT") : QStringLiteral(" stopped"));
+                static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9]+"));
+                const QString dir = keep.isEmpty() ? QString()
+                                                   : keep + QStringLiteral("/%1-").arg(i, 2, 10, QLatin1Char('0')) +
+                                                         QString(name).replace(unsafe, QStringLiteral("-"));
+                rows[i] = RunCase(cases[i], static_cast<int>(i), seconds, seed, dir);
+            }
         }));
         workers.back()->start();
     }
     for (auto& w : workers) w->wait();
 
     std::printf("ORUN_411 against unitsim, %d s measured in each case (seed %u); as the measured time starts a client "
-                "gives sensor 1's set point, switches it on and, in DEPOSIT, puts channel 1 under manual power\n",
-                seconds, seed);
-    std::printf("%-34s %-8s %8s %6s %8s %8s %9s %5s %4s %8s %12s %5s\n", "case", "state", "Q/10 s", "of Q", "reading",
+                "gives sensor 1's set point, switches it on and, in DEPOSIT, puts channel 1 under manual power; %zu cases "
+                "in %.0f s, %s\n",
+                seconds, seed, cases.size(), took.elapsed() / 1000.0, qPrintable(atOnce.Said()));
+    std::printf("%-34s %-8s %8s %6s %8s %8s %9s %5s %4s %8s %-16s %5s\n", "case", "state", "Q/10 s", "of Q", "reading",
                 "power", "kind/10 s", "named", "@", "line %", "stop: said", "stops");
-    std::printf("%-34s %-8s %8s %6s %8s %8s %9s %5s %4s %8s %12s %5s\n", "", "", "(D M F)", "sound", "gap s", "gap s", "",
-                "", "", "", "/ line %", "");
+    std::printf("%-34s %-8s %8s %6s %8s %8s %9s %5s %4s %8s %-16s %5s\n", "", "", "(D M F)", "sound", "gap s", "gap s", "",
+                "", "", "", "over / line %", "");
     double soundQ[2] = {0.0, 0.0};
     for (size_t i = 0; i < cases.size(); ++i)
         if (cases[i].share == 0.0 && rows[i].failure.isEmpty())
@@ -312,22 +370,24 @@ int main(int argc, char** argv) {
         if (runsOn && (r.readingGapMs > kGapTargetMs || r.powerGapMs.value_or(0.0) > kGapTargetMs)) longGaps << label;
         if (line < kStopsBelowShare && r.linkStops > 0) stops << label;
         if (c.deposit && !r.deposited) neverDeposited << c.name;
-        std::printf("%-34s %-8s %8.0f %5.0f%% %8s %8s %9s %5d %4d %8s %12s %5s\n", qPrintable(c.name), state, q,
+        std::printf("%-34s %-8s %8.0f %5.0f%% %8s %8s %9s %5d %4d %8s %-16s %5s\n", qPrintable(c.name), state, q,
                     ofSound * 100.0, qPrintable(Seconds(r.readingGapMs)),
                     r.powerGapMs ? qPrintable(Seconds(*r.powerGapMs)) : "-",
                     c.share >= 1.0 ? qPrintable(QString::number(r.kindSends * 10000.0 / r.measuredMs, 'f', 1)) : "-", r.named,
                     r.identifications,
                     qPrintable(QString::number(line * 100.0, 'f', 1) + (r.lineWrong > 0.0 ? QStringLiteral("w") : QString())),
-                    r.stopAtMs ? qPrintable((r.stated.isEmpty() ? QStringLiteral("?") : r.stated) + QStringLiteral(" / ") +
-                                            QString::number(r.lineAtStop * 100.0, 'f', 0))
+                    r.stopAtMs ? qPrintable((r.stated.isEmpty() ? QStringLiteral("?") : r.stated) +
+                                            (r.judgedS ? QStringLiteral(" %1s").arg(*r.judgedS, 0, 'f', 1) : QString()) +
+                                            QStringLiteral(" / ") + QString::number(r.lineAtStop.spoiled * 100.0, 'f', 0))
                                : "-",
                     qPrintable(QString::number(r.linkStops) + (c.deposit && !r.stillDeposits ? QStringLiteral("!") : QString())));
     }
     std::printf("line %%: the share of all replies the emulator lost, or (w) answered under another letter; stop: the "
                 "share the program said it lost (L) or got under another letter (W) when it first stopped the run for its "
-                "link, beside the share of the line's last %.0f replies then (lost or under another letter); ! the unit no "
-                "longer deposits at the end; kind/10 s 0.0: the program gave no setting of the kind\n",
-                kLineReplies);
+                "link and the span it said it judged, beside the share of the replies the line lost or gave under another "
+                "letter over that span up to the stop (its last %.0f s when it named none); ! the unit no longer deposits at "
+                "the end; kind/10 s 0.0: the program gave no setting of the kind\n",
+                OrunTiming::LossMostMs / 1000.0);
     // Where a gap was too long: when it began, against the link stop.
     for (size_t i = 0; i < cases.size(); ++i) {
         const Row& r = rows[i];
