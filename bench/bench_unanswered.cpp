@@ -126,6 +126,8 @@ std::vector<Case> Cases() {
     cases.push_back({QStringLiteral("30 % of setting replies lost"), true, settingsAndPowers, Fault::Lost, 0.30, false});
     cases.push_back({QStringLiteral("15 % of all replies lost"), true, {}, Fault::Lost, 0.15, false});
     cases.push_back({QStringLiteral("30 % of all replies lost"), true, {}, Fault::Lost, 0.30, false});
+    for (const int percent : {45, 70, 90, 95})
+        cases.push_back({QStringLiteral("%1 % of all replies lost").arg(percent), true, {}, Fault::Lost, percent / 100.0, false});
     return cases;
 }
 
@@ -246,7 +248,7 @@ Row RunCase(const Case& c, int index, int seconds, uint32_t seed, const QString&
         if (!told.contains(QStringLiteral("The station stopped layer"))) return false;
         row.stopAtMs = watch.Measuring() ? watch.Now() : -1.0;
         Stated(told, row);
-        row.lineAtStop = watch.ShareOver(row.judgedS ? *row.judgedS * 1000.0 : double(OrunTiming::LossMostMs));
+        row.lineAtStop = watch.ShareOver(row.judgedS ? *row.judgedS * 1000.0 : double(OrunTiming::LossLongerMs));
         return true;
     };
     if (c.deposit) {
@@ -341,9 +343,9 @@ int main(int argc, char** argv) {
                 "gives sensor 1's set point, switches it on and, in DEPOSIT, puts channel 1 under manual power; %zu cases "
                 "in %.0f s, %s\n",
                 seconds, seed, cases.size(), took.elapsed() / 1000.0, qPrintable(atOnce.Said()));
-    std::printf("%-34s %-8s %8s %6s %8s %8s %9s %5s %4s %8s %-16s %5s\n", "case", "state", "Q/10 s", "of Q", "reading",
+    std::printf("%-34s %-8s %8s %6s %8s %8s %9s %5s %4s %8s %-24s %5s\n", "case", "state", "Q/10 s", "of Q", "reading",
                 "power", "kind/10 s", "named", "@", "line %", "stop: said", "stops");
-    std::printf("%-34s %-8s %8s %6s %8s %8s %9s %5s %4s %8s %-16s %5s\n", "", "", "(D M F)", "sound", "gap s", "gap s", "",
+    std::printf("%-34s %-8s %8s %6s %8s %8s %9s %5s %4s %8s %-24s %5s\n", "", "", "(D M F)", "sound", "gap s", "gap s", "",
                 "", "", "", "over / line %", "");
     double soundQ[2] = {0.0, 0.0};
     for (size_t i = 0; i < cases.size(); ++i)
@@ -370,7 +372,7 @@ int main(int argc, char** argv) {
         if (runsOn && (r.readingGapMs > kGapTargetMs || r.powerGapMs.value_or(0.0) > kGapTargetMs)) longGaps << label;
         if (line < kStopsBelowShare && r.linkStops > 0) stops << label;
         if (c.deposit && !r.deposited) neverDeposited << c.name;
-        std::printf("%-34s %-8s %8.0f %5.0f%% %8s %8s %9s %5d %4d %8s %-16s %5s\n", qPrintable(c.name), state, q,
+        std::printf("%-34s %-8s %8.0f %5.0f%% %8s %8s %9s %5d %4d %8s %-24s %5s\n", qPrintable(c.name), state, q,
                     ofSound * 100.0, qPrintable(Seconds(r.readingGapMs)),
                     r.powerGapMs ? qPrintable(Seconds(*r.powerGapMs)) : "-",
                     c.share >= 1.0 ? qPrintable(QString::number(r.kindSends * 10000.0 / r.measuredMs, 'f', 1)) : "-", r.named,
@@ -378,7 +380,9 @@ int main(int argc, char** argv) {
                     qPrintable(QString::number(line * 100.0, 'f', 1) + (r.lineWrong > 0.0 ? QStringLiteral("w") : QString())),
                     r.stopAtMs ? qPrintable((r.stated.isEmpty() ? QStringLiteral("?") : r.stated) +
                                             (r.judgedS ? QStringLiteral(" %1s").arg(*r.judgedS, 0, 'f', 1) : QString()) +
-                                            QStringLiteral(" / ") + QString::number(r.lineAtStop.spoiled * 100.0, 'f', 0))
+                                            QStringLiteral(" / ") + QString::number(r.lineAtStop.spoiled * 100.0, 'f', 0) +
+                                            (*r.stopAtMs >= 0.0 ? QStringLiteral(" at %1 s").arg(*r.stopAtMs / 1000.0, 0, 'f', 1)
+                                                                : QStringLiteral(" before")))
                                : "-",
                     qPrintable(QString::number(r.linkStops) + (c.deposit && !r.stillDeposits ? QStringLiteral("!") : QString())));
     }
@@ -387,7 +391,7 @@ int main(int argc, char** argv) {
                 "link and the span it said it judged, beside the share of the replies the line lost or gave under another "
                 "letter over that span up to the stop (its last %.0f s when it named none); ! the unit no longer deposits at "
                 "the end; kind/10 s 0.0: the program gave no setting of the kind\n",
-                OrunTiming::LossMostMs / 1000.0);
+                OrunTiming::LossLongerMs / 1000.0);
     // Where a gap was too long: when it began, against the link stop.
     for (size_t i = 0; i < cases.size(); ++i) {
         const Row& r = rows[i];

@@ -14,6 +14,9 @@
 // A silence is no loss: the sends the line carried nothing after for longer than kSilenceMs
 // are the silence's (a dead line, a unit out of reach), judged by the link's time-out and
 // restart rules; and a span of time is judged from the first send of it the line answered.
+// Over a span, one silence that followed a line at work is forgiven, the longest: a break
+// after a sound stretch is the silence rules' to judge, while a line whose few answers come
+// between silences, one after another, loses most of its replies.
 //
 // A send the caller does not count (a repeat of a setting the unit already left
 // unanswered) takes no part either way: a unit that takes a setting and never answers it is
@@ -23,15 +26,21 @@
 
 class LineTally {
 public:
-    static constexpr int kKept = 300;          // the sends the long share is taken over
+    static constexpr int kKept = 1000;         // the sends kept: the long share is theirs
     static constexpr int64_t kSilenceMs = 1000;
 
     struct Share {
-        double sent = 0.0;    // sends counted in what was judged
+        double sent = 0.0;    // sends counted over the span
         double lost = 0.0;    // share of them no frame followed
         double wrong = 0.0;   // share answered under another command's letter
         int64_t spanMs = 0;   // the time it spans, 0 when nothing was answered in it
+        // What a rule judges: the sends of the span less those of a silence left out, and
+        // the share of them lost.
+        double judgedSent = 0.0;
+        double judgedLost = 0.0;
     };
+    // A line at work answered this many of its last sends, or more, of twice as many.
+    static constexpr int kAtWorkAnswers = 6;
 
     // A command went on the wire at now (ms); counted tells whether it takes part.
     void Sent(bool counted, int64_t now);
@@ -41,9 +50,13 @@ public:
     // Nothing sent before can be answered any more (a new transport).
     void Forget();
     // Over the last spanMs up to now, from the first to the last send in it the line
-    // answered.
-    Share Over(int64_t spanMs, int64_t now) const;
-    // Over the last kKept sends kept, those of silences left out.
+    // answered, the longest silence between them left out when forgive. With leastSends, a
+    // span holding fewer sends than that is taken further back, up to longestMs, until it
+    // holds them: a line that loses most of its replies is asked slowly, and is judged over
+    // its sends, not over a time too short to hold any.
+    Share Over(int64_t spanMs, int64_t now, bool forgive = false, int leastSends = 0, int64_t longestMs = 0) const;
+    // Over the last kKept sends, those of silences (one going on included) left out of what
+    // is judged.
     Share Kept(int64_t now) const;
     // The line proved sound: what it did before from is no longer held against it.
     void JudgeFrom(int64_t from) { judgedFrom_ = from; }
@@ -57,6 +70,8 @@ private:
         bool wrong = false;
         bool silence = false;
     };
+    // The line was at work up to send n.
+    bool AtWorkUpTo(uint64_t n) const;
     Send& At(uint64_t n) { return kept_[n % kKept]; }
     const Send& At(uint64_t n) const { return kept_[n % kKept]; }
 

@@ -49,7 +49,7 @@ void OrunExchange::Begin(const QString& command, uint64_t seq, int64_t now, bool
     framed_ = false;
     written_sends_ = sends_;
     heard_ = 0;
-    if (written) ++silentSends_;
+    if (written && silentSends_++ == 0) silentFrom_ = now;
 }
 
 void OrunExchange::Retry(int64_t now, bool written) {
@@ -72,7 +72,7 @@ void OrunExchange::Retry(int64_t now, bool written) {
         ++sends_;
         framed_ = false;
         ++written_sends_;
-        ++silentSends_;
+        if (silentSends_++ == 0) silentFrom_ = now;
     }
 }
 
@@ -130,8 +130,11 @@ OrunExchange::Verdict OrunExchange::Judge(QStringView reply, uint64_t arrivalSeq
         // (the first answer was to an earlier send, or the exchange was given up too soon):
         // the unit is slower than it seemed, and its pace is at least that. Any other
         // reply that answers nothing on the wire (one held back past a later answer, a
-        // duplicate, another command's letter) sets no pace.
-        if (paid->seq == lastEndedSeq_)
+        // duplicate, another command's letter) sets no pace, nor does one that may as well
+        // be the open exchange's own answer (the same command asked again): on a line that
+        // loses replies that is what it mostly is, and a pace taken from it would have the
+        // link ask ever more slowly on the line that most needs asking.
+        if (paid->seq == lastEndedSeq_ && !answers)
             pace_ = std::max(pace_, std::min(static_cast<double>(now - paid->lastSent), kPaceSampleCeilingMs));
         if (answers) return Verdict::Unsure;
     }
@@ -182,11 +185,13 @@ double OrunExchange::FirstAskMs(int floorMs, int ceilingMs) const {
 
 int64_t OrunExchange::Due(int floorMs, int ceilingMs, double backoff) const {
     if (!open_) return -1;
-    // Each further ask of a silence waits longer, but never more than kMaxBackoffSteps
-    // steps longer: a line that went dead for a while is still asked at a steady pace, so
-    // its first live moment is caught. Before the unit's pace is known (at start-up) every
-    // ask waits the same short while.
-    const int steps = PaceKnown() ? std::min(std::max(retries_, silentSends_ - 1), kMaxBackoffSteps) : 0;
+    // Each further ask of the exchange waits longer (a unit that slowed down is given the
+    // time to answer), but never more than kMaxBackoffSteps steps longer; the next exchange
+    // starts at the unit's pace again: a line that loses most of its replies is asked often
+    // enough to be judged in seconds, and a line that went dead for a while has its first
+    // live moment caught. Before the unit's pace is known (at start-up) every ask waits the
+    // same short while.
+    const int steps = PaceKnown() ? std::min(retries_, kMaxBackoffSteps) : 0;
     const double ms = std::min(FirstAskMs(floorMs, ceilingMs) * std::pow(backoff, steps), double(ceilingMs));
     return lastSent_ + static_cast<int64_t>(ms);
 }

@@ -45,7 +45,7 @@ public:
     // Until the pace is known a reply is asked for again after kUnmeasuredAskMs at the
     // soonest: a reply lost at start-up costs a moment, not a reply time-out.
     static constexpr int kUnmeasuredAskMs = 200;
-    // While the unit stays silent each ask waits longer, at most this many backoff steps.
+    // Each further ask of an exchange waits longer, at most this many backoff steps.
     static constexpr int kMaxBackoffSteps = 3;
     // A reply owed for an earlier exchange is expected no longer than the slowest ask
     // after it, and twice the unit's pace on top.
@@ -101,6 +101,8 @@ public:
 
     // Sends in a row, over one exchange or more, that the unit answered with nothing at all.
     int SilentSends() const { return silentSends_; }
+    // When the first of those went out (whatever exchanges they were), -1 without any.
+    int64_t SilentFrom() const { return silentSends_ > 0 ? silentFrom_ : -1; }
     // Exchanges in a row whose every send went unanswered (answered: 0).
     int LostInRow() const { return lostInRow_; }
     // The last ended exchange: its sends that reached a transport (0 when it was
@@ -152,6 +154,7 @@ private:
     int64_t lastSent_ = 0;
     int retries_ = 0;
     int silentSends_ = 0;  // sends since the unit last answered one
+    int64_t silentFrom_ = 0;
     int sends_ = 0;        // sends that reached a transport and that nothing came after
     bool framed_ = false;  // a frame came after the last send
     int written_sends_ = 0;  // sends that reached a transport, answered or not

@@ -82,26 +82,32 @@ constexpr int RestartSuspectMs = 250;
 constexpr int RestartJudgeAnswers = 24;
 // The loss rule, on the line's account of its sends (LineTally), every send counted whatever
 // the unit's state, a silence of the line left to the silence's own rules:
-// - a line that loses LossMost of its replies or more over the last LossMostMs (from the
-//   first to the last send in it the line answered, LossMostSpanMs apart at least, with
-//   LossMostSends sends or more between) is too poor to control the plant: it is stopped
-//   within seconds. A sound line sends many times faster than a silent or lossy one waits
-//   between its asks, so a silence among sound stretches never weighs like a lossy line;
-// - so is one losing LossTooPoor or more of the last LineTally::kKept sends (judged from
-//   LossFirstJudged sends on; until LossSettledSends, only LossPlainlyPoor or more), enough
-//   that a line losing a fifth of its replies is not taken for one losing a quarter by chance.
+// - a line that loses more than LossTooPoor of its replies beyond doubt (by LossDoubt
+//   standard deviations of a line losing just that share, over the sends judged) over the
+//   last LossRecentMs or the last LossLongerMs is too poor to control the plant: it is
+//   stopped within seconds. Each span runs from the first to the last send in it the line
+//   answered, LossSpanMs apart at least with LossLeastSends sends or more between (a line
+//   asked so slowly that LossRecentMs holds fewer is judged further back, up to
+//   LossLongestMs), its longest silence left out: a break among sound stretches is the
+//   silence rules' to judge, while a line that answers now and then between silences loses
+//   most of its replies. The fewer the sends, the more of them must be lost, so a line
+//   losing a fifth of its replies never reads so by chance;
+// - and one losing more than LossTooPoor beyond doubt of the last LineTally::kKept sends
+//   (judged from LossFirstJudged sends on), its silences left out: a line losing a
+//   quarter of its replies or a little more is stopped only once that many sends tell it
+//   from one losing a fifth.
 // It is fit again once it has been sound over the last LossFitMs (from the first send in it
 // the line answered, over LossFitMs * 4 / 5 at least): under LossFitAgain lost of
 // LossFitSends sends or more, or none lost of LossFitFewest or more (a slow unit). What it
 // did before is then no longer held against it.
-constexpr int64_t LossMostMs = 10000;
-constexpr int64_t LossMostSpanMs = 3000;
-constexpr double LossMost = 0.6;
-constexpr int LossMostSends = 15;
+constexpr int64_t LossRecentMs = 4000;
+constexpr int64_t LossLongerMs = 10000;
+constexpr int64_t LossLongestMs = 30000;
+constexpr int64_t LossSpanMs = 2000;
+constexpr int LossLeastSends = 12;
+constexpr double LossDoubt = 3.5;
 constexpr double LossTooPoor = 0.25;
 constexpr int LossFirstJudged = 60;
-constexpr int LossSettledSends = 150;
-constexpr double LossPlainlyPoor = 0.35;
 constexpr int64_t LossFitMs = 5000;
 constexpr int LossFitSends = 30;
 constexpr int LossFitFewest = 10;
@@ -596,6 +602,8 @@ private:
     void WrongAnswer();
     // The loss rule, on the line's account.
     void CheckLoss();
+    // Loses more than the too-poor share beyond doubt over what it judged.
+    static bool BeyondDoubt(const LineTally::Share& share);
     // What the operator's window calls the setting T sets.
     static QString SettingName(const QString& T);
     // After an identification: the present relay word, powers, emission set points and

@@ -50,7 +50,10 @@ void cORUN::CheckOverdue() {
 }
 
 void cORUN::SuspectRestart() {
-    const int64_t silent = LineMs() - std::max(LastAnswer_, Exchange_.FirstSent());
+    // From the first send the unit left unanswered, whatever exchange it was: a newer value
+    // taking the place of one on the wire begins an exchange, not a silence.
+    const int64_t waiting = Exchange_.SilentFrom() >= 0 ? Exchange_.SilentFrom() : Exchange_.FirstSent();
+    const int64_t silent = LineMs() - std::max(LastAnswer_, waiting);
     if (State_ == LinkState::Running) SetState(LinkState::Checking);
     // Powers waiting wait for the judgement too: the state's table holds them.
     if (silent >= OrunTiming::RestartSuspectMs && State_ == LinkState::Checking) SetState(LinkState::JudgingSilence);
@@ -117,16 +120,20 @@ void cORUN::CheckLoss() {
     // loss.
     const int64_t now = LineMs();
     const LineTally::Share kept = Tally_.Kept(now);
-    const bool judged = kept.sent >= OrunTiming::LossFirstJudged;
-    LineSpoiled_ = judged && kept.lost + kept.wrong >= OrunTiming::LineSpoiledShare;
+    const bool judged = kept.judgedSent >= OrunTiming::LossFirstJudged;
+    LineSpoiled_ = judged && kept.judgedLost + kept.wrong >= OrunTiming::LineSpoiledShare;
     if (!TooPoor_) {
-        const LineTally::Share most = Tally_.Over(OrunTiming::LossMostMs, now);
-        const bool mostLost =
-            most.spanMs >= OrunTiming::LossMostSpanMs && most.sent >= OrunTiming::LossMostSends && most.lost >= OrunTiming::LossMost;
-        const double bound = kept.sent >= OrunTiming::LossSettledSends ? OrunTiming::LossTooPoor : OrunTiming::LossPlainlyPoor;
-        const bool poor = judged && kept.lost >= bound;
-        Judged_ = mostLost ? most : kept;
-        if (!mostLost && !poor) return;
+        const LineTally::Share recent =
+            Tally_.Over(OrunTiming::LossRecentMs, now, true, OrunTiming::LossLeastSends, OrunTiming::LossLongestMs);
+        const LineTally::Share longer = Tally_.Over(OrunTiming::LossLongerMs, now, true);
+        // The operator is told the share the line lost over the span judged.
+        if (BeyondDoubt(recent)) Judged_ = recent;
+        else if (BeyondDoubt(longer)) Judged_ = longer;
+        else if (judged && BeyondDoubt(kept)) Judged_ = kept;
+        else {
+            Judged_ = kept;
+            return;
+        }
         TooPoor_ = true;
         emit LinkTooPoor(true);
         return;
@@ -141,6 +148,12 @@ void cORUN::CheckLoss() {
     Judged_ = fit;
     TooPoor_ = false;
     emit LinkTooPoor(false);
+}
+
+bool cORUN::BeyondDoubt(const LineTally::Share& share) {
+    if (share.spanMs < OrunTiming::LossSpanMs || share.judgedSent < OrunTiming::LossLeastSends) return false;
+    const double p = OrunTiming::LossTooPoor;
+    return share.judgedLost >= p + OrunTiming::LossDoubt * std::sqrt(p * (1.0 - p) / share.judgedSent);
 }
 
 LineTally::Share cORUN::FitShare() const { return Tally_.Over(OrunTiming::LossFitMs, LineMs()); }

@@ -68,6 +68,16 @@ void cORUN::Retry(const QString& T) {
     WireSource from = OnWire_;
     EndExchange(OrunExchange::Outcome::Abandoned);
     if (from.key >= 0) Image_.At(from.key).waiting = false;
+    if (from.key >= 0 && !LinkImage::IsPowers(from.key) && !Terminating()) {
+        // A setting the unit left unanswered is one more exchange of it left unacknowledged,
+        // whatever value the next carries, and the newer value waits for its turn in the
+        // schedule (its share of the wire, past its quick tries its slow pace): a value
+        // given again and again never holds the wire from the poll's questions.
+        NoteUnacknowledged(from.key);
+        CommStatus_ = 0;
+        Pump();
+        return;
+    }
     OnWire_ = from;
     PutOnWire(T, false);
 }

@@ -127,9 +127,11 @@ TEST(OrunExchange, EachReplyAnswersOnlyTheExchangeItCanBelongTo) {
 
     // One retry count, one deadline from the measured pace: floor, backoff, ceiling. Before
     // a few answers measured the unit a reply is asked again after a fixed wait (a reply
-    // lost at start-up costs a moment, not a reply time-out). A silence thins the asks out
-    // a bounded number of steps only, across the exchanges given up on it, so the first
-    // live moment of a line that went dead is caught; a garbled frame ends no silence.
+    // lost at start-up costs a moment, not a reply time-out). The asks of one exchange thin
+    // out a bounded number of steps; the next exchange starts at the unit's pace again
+    // however long the silence, so a line losing most replies is asked often enough to be
+    // judged and the first live moment of a line that went dead is caught; a garbled frame
+    // ends no silence.
     OrunExchange x;
     for (int i = 0; i < OrunExchange::kPaceAfterReplies; ++i) {
         x.Begin("D", i, i * 100, true);
@@ -149,7 +151,7 @@ TEST(OrunExchange, EachReplyAnswersOnlyTheExchangeItCanBelongTo) {
     EXPECT_EQ(x.LostInRow(), 1);
     for (int n = 1; n <= 8; ++n) {
         x.Begin("M", 100 + n, 14000, true);
-        EXPECT_EQ(x.Due(100, 2500, 1.5) - 14000, slowest) << "a silence is asked into at a steady pace";
+        EXPECT_EQ(x.Due(100, 2500, 1.5) - 14000, 100) << "a silence is asked into at the unit's pace";
         x.End(Outcome::Lost, 14000);
     }
     EXPECT_EQ(x.LostInRow(), 9);
@@ -160,15 +162,16 @@ TEST(OrunExchange, EachReplyAnswersOnlyTheExchangeItCanBelongTo) {
     EXPECT_EQ(x.LastSends(), 0);
     x.Begin("D", 201, 21000, true);
     EXPECT_EQ(x.Judge(QStringLiteral("F1"), 202, 21005), Verdict::Wrong);
-    EXPECT_EQ(x.Due(100, 2500, 1.5), 21000 + slowest) << "a frame that answers nothing ends no silence";
+    EXPECT_EQ(x.SilentFrom(), 10000) << "a frame that answers nothing ends no silence";
     EXPECT_EQ(x.Judge(QStringLiteral("D;1,2,3"), 202, 21010), Verdict::Answers);
     x.End(Outcome::Answered, 21010);
     EXPECT_EQ(x.LostInRow(), 0);
     EXPECT_EQ(x.LastHeard(), 1);
     x.Begin("M", 203, 22000, true);
     x.AnsweredUnread();
+    EXPECT_EQ(x.SilentFrom(), -1) << "a garbled answer is the unit's: no silence";
     x.Retry(22000, true);
-    EXPECT_EQ(x.Due(100, 2500, 1.5), 22000 + 150) << "a garbled answer is the unit's: no silence";
+    EXPECT_EQ(x.Due(100, 2500, 1.5), 22000 + 150);
 }
 
 namespace {
