@@ -14,7 +14,7 @@ UnansweredWatch::UnansweredWatch(UnitSim& sim, const QStringList& kinds) : sim_(
     connect(&sim_, &UnitSim::CommandReceived, this, [this](const QString& c) { Command(c); });
     sampler_.setInterval(kSampleMs);
     connect(&sampler_, &QTimer::timeout, this, [this] {
-        Driven(Now());
+        Driven(Now(), false);
         Sample();
     });
     sampler_.start();
@@ -29,7 +29,6 @@ void UnansweredWatch::Start() {
 
 void UnansweredWatch::Stop(WireCounts& counts) {
     const double now = Now();
-    Driven(now);
     Reading(now);
     measuring_ = false;
     sampler_.stop();
@@ -60,17 +59,20 @@ void UnansweredWatch::Sample() {
     if (history_.size() > kSamplesKept) history_.pop_front();
 }
 
-// The time without a power command counts while the unit drives a power above 0.
-void UnansweredWatch::Driven(double now) {
+// The time without a power command counts while the unit drives a power above 0, once a
+// command with another value ends it: a power the station held steady (a loop at its
+// limit, a hand-set power) owes the unit nothing.
+void UnansweredWatch::Driven(double now, bool newValue) {
     if (!measuring_) return;
     if (sim_.Model().PowersZero()) {
         lastPower_ = now;
         return;
     }
-    if (now - lastPower_ > powerGap_.value_or(0.0)) {
+    if (newValue && now - lastPower_ > powerGap_.value_or(0.0)) {
         powerGap_ = now - lastPower_;
         powerGapFrom_ = lastPower_;
     }
+    if (!powerGap_) powerGap_ = 0.0;
 }
 
 // The time since the last reading request, the measured time's end counting as one.
@@ -91,7 +93,9 @@ void UnansweredWatch::Command(const QString& c) {
         lastReading_ = now;
     }
     if (letter == u'K' || letter == u'W') {
-        Driven(now);
+        QString& last = letter == u'K' ? lastK_ : lastW_;
+        Driven(now, c != last);
+        last = c;
         lastPower_ = now;
     }
     if (c == u"@") ++identifications_;

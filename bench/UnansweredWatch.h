@@ -1,7 +1,7 @@
 #pragma once
 // What the unit emulator receives over a measured time, as bench_unanswered counts it: the
 // poll's questions, the longest times without a reading request and, while the unit drives
-// a power, without a power command, the commands of given kinds, the identifications; and
+// a power, without a power command (one that gives it a new value ends such a time), the commands of given kinds, the identifications; and
 // what the line did with the replies from the watch's making.
 #include "unitsim/UnitSim.h"
 
@@ -53,7 +53,7 @@ private:
         int64_t replies = 0, spoiled = 0;
     };
     void Sample();
-    void Driven(double now);
+    void Driven(double now, bool newValue);
     void Reading(double now);
     void Command(const QString& c);
 
@@ -67,6 +67,7 @@ private:
     int questions_ = 0, kindSends_ = 0, identifications_ = 0;
     double lastReading_ = 0.0, readingGap_ = 0.0, readingGapFrom_ = 0.0, lastPower_ = 0.0, powerGapFrom_ = 0.0;
     std::optional<double> powerGap_;
+    QString lastK_, lastW_;  // the last power commands received
     std::deque<Tally> history_;  // sampled every 50 ms, the newest few minutes
     std::vector<std::pair<double, QString>> received_;
 };

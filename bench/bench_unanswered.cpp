@@ -19,7 +19,8 @@
 //   - the poll's questions (sensors "D", inputs "M", whether a reading is ready "F") per
 //     10 s, and as a share of the sound case's of the same state;
 //   - the longest time without a reading request ("F", "G", "g"), and while the unit
-//     drives a power above 0, without a power command ("K", "W");
+//     drives a power above 0, without a power command ("K", "W") up to one with a new
+//     value (a power the station holds steady owes the unit nothing);
 //   - the commands of the kinds left unanswered, per 10 s (none: the program gave no
 //     setting of the kind), and how many settings the program named to the operator as
 //     unacknowledged, from its start (each channel's detector volts or period is a setting
@@ -402,7 +403,7 @@ int main(int argc, char** argv) {
             std::printf(" no reading request for %s s from %s s;", qPrintable(Seconds(r.readingGapMs)),
                         qPrintable(Seconds(r.readingGapFromMs)));
         if (powerLong)
-            std::printf(" no power command for %s s from %s s while a power was driven;", qPrintable(Seconds(*r.powerGapMs)),
+            std::printf( " no power command for %s s from %s s while a power was driven, up to a new one;", qPrintable(Seconds(*r.powerGapMs)),
                         qPrintable(Seconds(r.powerGapFromMs)));
         if (!r.stopAtMs) std::printf(" no link stop\n");
         else if (*r.stopAtMs < 0.0) std::printf(" link stop before the measured time\n");

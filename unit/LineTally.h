@@ -18,9 +18,9 @@
 // after a sound stretch is the silence rules' to judge, while a line whose few answers come
 // between silences, one after another, loses most of its replies.
 //
-// A send the caller does not count (a repeat of a setting the unit already left
-// unanswered) takes no part either way: a unit that takes a setting and never answers it is
-// named as such, not taken for a line that loses its replies.
+// A send the caller does not count (a setting's: the unit may take one and never answer it)
+// takes no part either way: a unit that takes a setting and never answers it is named as
+// such, not taken for a line that loses its replies.
 #include <QString>
 #include <cstdint>
 

@@ -27,9 +27,12 @@ void cORUN::PutOnWire(const QString& T, bool retry) {
     // A power or setting that reached the wire may be what the unit now holds, answered or
     // not.
     if (written) {
-        // Every send counts on the line's account but a repeat of a setting the unit already
-        // left unacknowledged, which says nothing more of the line.
-        Tally_.Sent(!OnWire_.repeat, now);
+        // Every send counts on the line's account but a setting's: a unit may take a setting
+        // and never answer it, each ask of it alike, which is named on its own and says
+        // nothing of the line. The questions, powers, stops and identifications the line
+        // carries judge it.
+        const bool setting = OnWire_.key >= 0 && !LinkImage::IsPowers(OnWire_.key);
+        Tally_.Sent(!OnWire_.repeat && !setting, now);
         if (ReadsOnly(T)) OwedThisRound_ = 0;
         // A round of the poll begins with its first question.
         if (T == QLatin1String("D") && !retry) ++Round_;

@@ -46,18 +46,18 @@ protected:
     std::vector<Received> received_;
 };
 
-// Each share with six seeds of the line. The bounds hold for every seed of a long search
-// (the README gives the spread): a line losing 70 % is stopped within 20 s (most within 7 s),
-// 45 % within 25 s, 90 % within 40 s, 95 % within 50 s: the worse the line, the fewer the
-// replies that can tell it from a dead one (a silence of the line is left to the link's time-out
-// and restart rules, not taken for a loss). The box names the share lost over the span it
-// judged: within 20 points of what the line lost to the commands of that span. A line losing
-// 5 to 20 % is never stopped, and deposits on.
+// Each share with six seeds of the line, on the fixed clock (whose 90 ms ticks make every ask
+// again wait for a tick: slower than on a real one). A line losing 45 or 70 % is stopped
+// within 15 s, 90 % within 30 s, 95 % within 50 s: the worse the line, the fewer the replies
+// that can tell it from a dead one (a silence after a line at work is left to the link's
+// time-out and restart rules, not taken for a loss). The box names the share lost over the
+// span it judged: within 20 points of what the line lost to the commands of that span. A line
+// losing 5 to 20 % is never stopped, and deposits on.
 TEST_F(LineLoss, ALineLosingMostRepliesIsStoppedWithinItsBoundAndOneLosingAFifthNever) {
     const struct {
         double share;
         int64_t boundMs;
-    } poor[] = {{0.45, 25000}, {0.70, 20000}, {0.90, 40000}, {0.95, 50000}};
+    } poor[] = {{0.45, 15000}, {0.70, 15000}, {0.90, 30000}, {0.95, 50000}};
     for (const auto& p : poor) {
         for (uint32_t seed = 1; seed <= 6; ++seed) {
             SCOPED_TRACE(QStringLiteral("%1 % lost, seed %2").arg(p.share * 100).arg(seed).toStdString());

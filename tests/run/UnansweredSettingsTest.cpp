@@ -138,6 +138,31 @@ TEST_F(UnansweredSettings, ASettingNeverAcknowledgedNeverCrowdsOutThePoll) {
     }
 }
 
+// Every kind of setting taken and never answered from before the run starts, on every
+// channel (the start gives each channel its volts and period): the unit is named for them,
+// but the line is not taken for one that loses its replies, so START is taken, the run
+// deposits and is never stopped for its link.
+TEST_F(UnansweredSettings, SettingsNeverAnsweredFromTheStartLeaveTheLineSound) {
+    MakeStation({}, [this] {
+        sim_->setFaultScope(SettingKinds());
+        sim_->setLoseShare(1.0, 5);
+    });
+    for (int ch = 0; ch <= 7; ++ch) {
+        gORUN->setPMTVolts(ch, 900 + ch);
+        gORUN->setChanUpdate(ch, 150);
+    }
+    ASSERT_TRUE(Ticks(3));
+    form->cmdFunc(0)->click();
+    ASSERT_TRUE(TicksUntil([] { return gApp->Phase() == PhaseCode::Deposit; }, 20000 / kTickMs))
+        << boxes.prompts().join(QStringLiteral(" | ")).toStdString();
+    const Watched bad = Watch(20000 / kTickMs);
+    EXPECT_EQ(gApp->Phase(), PhaseCode::Deposit) << boxes.prompts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(gORUN->TooPoor());
+    EXPECT_EQ(bad.identifications, 0) << "the unit was taken for lost";
+    EXPECT_LE(bad.readingGap, 3000);
+    EXPECT_GT(Named(), 0);
+}
+
 // An answer held back past the link giving its value up, then a newer value given while the
 // line eats it: the late answer acknowledges neither, the newer value goes until an answer
 // can only be its, and the unit ends up holding the newer value, for every setting kind.
