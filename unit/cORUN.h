@@ -48,6 +48,8 @@ constexpr int ReconnectPaceMs = 1000;
 // stays out this long, and given up only once the unit has been silent for a whole reply
 // time-out and more.
 constexpr int StopResendMs = 500;
+// The asks each part of the exit's stop gets in its turn before the next part's.
+constexpr int StopAsksEach = 3;
 constexpr int ShutdownStopMs = IdentifiedMs + 1000;
 // The pace at which the relay word (and, while a run or a hand-set power needs them, the
 // detector voltages and powers) are given to the unit again: a unit that restarted
@@ -784,8 +786,12 @@ private:
     LinkImage Image_;
     WireSource OnWire_;          // what the exchange on the wire was chosen from
     QString OnceAgain_;          // the last lost command of the rest, waiting once more
-    uint64_t Round_ = 0;         // rounds of the poll's questions put on the wire
+    uint64_t Round_ = 0;         // rounds of the poll's questions (or identifications) put on the wire
     uint64_t StopPlace_ = 0;     // the place in line when the exit's stop was given
+    // Where the exit's stop goes on: the next of its zeros, of the rest, and which went last.
+    int StopZerosTurn_ = 0, StopRestTurn_ = 0;
+    bool StopZerosLast_ = false;
+    bool StopTurns_ = false;  // a part of it went unanswered through its asks
     BoundedArray<uint64_t, 0, LinkImage::kSettings - 1> FirstRound_;  // the round a stop's item last went first
     ccrpTimer* DueTimer_ = nullptr;  // wakes the schedule when a repeat held back falls due
     int64_t PowerSentAt_[2] = {0, 0};   // when "K" and "W" last went on the wire (line time)

@@ -23,6 +23,10 @@ namespace {
 // The order the exit's stop goes in.
 constexpr int kStopOrder[] = {LinkImage::kPowers16, LinkImage::kPowers78, LinkImage::kRelays,   LinkImage::kEmission,
                               LinkImage::kEmission + 1, LinkImage::kEmission + 2, LinkImage::kEmission + 3, LinkImage::kHand};
+// Its zeros, and the rest of it: asked again, the two take turns.
+constexpr int kStopZeros[] = {LinkImage::kPowers16, LinkImage::kPowers78};
+constexpr int kStopRest[] = {LinkImage::kRelays,       LinkImage::kEmission,     LinkImage::kEmission + 1,
+                             LinkImage::kEmission + 2, LinkImage::kEmission + 3, LinkImage::kHand};
 // The longest a waiting item held back for its share is left without a look.
 constexpr int kDueLookMs = 250;
 }  // namespace
@@ -125,18 +129,47 @@ QString cORUN::SettingText(int key) {
 cORUN::Choice cORUN::Choose() {
     Choice c;
     if (!Enabled_) return c;
-    // The identification goes before anything: what the unit holds is judged from it.
-    if (Image_.identify && !Terminating() && LinkAllows(State_, SendKind::Identify)) {
+    const bool identify = Image_.identify && !Terminating() && LinkAllows(State_, SendKind::Identify);
+    bool askWaiting = false;
+    for (int ask = 0; ask < LinkImage::kAsks; ++ask) askWaiting = askWaiting || Image_.Asked(ask);
+    // A stop's zeros and relay word go ahead of the line once per round of the poll's
+    // questions or of the identification (every time when neither waits), until the unit
+    // took them: a unit taken for gone is asked who it is between them, never instead.
+    if (!Terminating()) {
+        for (const int key : {LinkImage::kPowers16, LinkImage::kPowers78, LinkImage::kRelays}) {
+            if (!StopFirst(key) || !LinkAllows(State_, KindOfKey(key))) continue;
+            if ((askWaiting || identify) && FirstRound_(key) == Round_) continue;
+            c.text = SettingText(key);
+            c.from.key = key;
+            c.from.first = true;
+            return c;
+        }
+    }
+    // The identification goes before anything else: what the unit holds is judged from it.
+    if (identify) {
         c.text = QStringLiteral("@");
         c.from.ask = -1;
         return c;
     }
     if (Terminating()) {
-        // The exit's stop, in its order, until the unit took all of it; then only what the
-        // program gave since the stop began (a detector's volts given back as its
-        // calibration ends with the exit).
-        for (const int key : kStopOrder) {
-            if (!Image_.At(key).waiting && !Owes(key)) continue;
+        // The exit's stop, until the unit took all of it: its zeros and the rest take turns,
+        // each in its order (one part the unit leaves unanswered holds back none of the
+        // others); then only what the program gave since the stop began (a detector's volts
+        // given back as its calibration ends with the exit).
+        const auto next = [this](const auto& lane, int turn) {
+            const int n = static_cast<int>(std::size(lane));
+            for (int i = 0; i < n; ++i) {
+                const int key = lane[(turn + i) % n];
+                if (Image_.At(key).waiting || Owes(key)) return key;
+            }
+            return -1;
+        };
+        // In its order until a part went unanswered through its asks; then in turns.
+        int key = StopTurns_ ? -1 : next(kStopOrder, 0);
+        if (key < 0 && !StopZerosLast_) key = next(kStopZeros, StopZerosTurn_);
+        if (key < 0) key = next(kStopRest, StopRestTurn_);
+        if (key < 0) key = next(kStopZeros, StopZerosTurn_);
+        if (key >= 0) {
             c.text = SettingText(key);
             c.from.key = key;
             return c;
@@ -149,18 +182,6 @@ cORUN::Choice cORUN::Choose() {
             c.text = s.wanted;
             c.from.key = key;
         }
-        return c;
-    }
-    bool askWaiting = false;
-    for (int ask = 0; ask < LinkImage::kAsks; ++ask) askWaiting = askWaiting || Image_.Asked(ask);
-    // A stop's zeros and relay word go ahead of the line once per round of the poll's
-    // questions (every time when no question waits), until the unit took them.
-    for (const int key : {LinkImage::kPowers16, LinkImage::kPowers78, LinkImage::kRelays}) {
-        if (!StopFirst(key) || !LinkAllows(State_, KindOfKey(key))) continue;
-        if (askWaiting && FirstRound_(key) == Round_) continue;
-        c.text = SettingText(key);
-        c.from.key = key;
-        c.from.first = true;
         return c;
     }
     const int64_t now = LineMs();
@@ -259,6 +280,14 @@ void cORUN::Pump() {
         else if (c.from.once) Image_.TakeOnce();
         else if (c.from.key >= 0) Image_.At(c.from.key).waiting = false;
         if (c.from.first) FirstRound_(c.from.key) = Round_;
+        if (Terminating() && c.from.key >= 0) {
+            // The next part of the exit's stop: the other lane's, and in this one the next.
+            const int zeros = static_cast<int>(std::size(kStopZeros)), rest = static_cast<int>(std::size(kStopRest));
+            for (int i = 0; i < zeros; ++i)
+                if (kStopZeros[i] == c.from.key) StopZerosTurn_ = (i + 1) % zeros, StopZerosLast_ = true;
+            for (int i = 0; i < rest; ++i)
+                if (kStopRest[i] == c.from.key) StopRestTurn_ = (i + 1) % rest, StopZerosLast_ = false;
+        }
         OnWire_ = c.from;
         PutOnWire(c.text, false);
     }

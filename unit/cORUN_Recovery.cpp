@@ -35,9 +35,9 @@ void cORUN::StartAskTimer(int64_t ms) {
 
 bool cORUN::AsksAgain() const {
     // At the end the stop has its own resends. Before the unit identified itself only the
-    // identification is asked again: the rest waits behind it.
+    // identification and a stop's zeros are asked again: the rest waits behind them.
     if (Terminating() || !Enabled_ || !Exchange_.Open()) return false;
-    return Version_ > 0 || Exchange_.Command() == QLatin1String("@");
+    return Version_ > 0 || Exchange_.Command() == QLatin1String("@") || KindOf(Exchange_.Command()) == SendKind::Zeros;
 }
 
 void cORUN::CheckOverdue() {

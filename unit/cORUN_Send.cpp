@@ -35,7 +35,7 @@ void cORUN::PutOnWire(const QString& T, bool retry) {
         Tally_.Sent(!OnWire_.repeat && !setting, now);
         if (ReadsOnly(T)) OwedThisRound_ = 0;
         // A round of the poll begins with its first question.
-        if (T == QLatin1String("D") && !retry) ++Round_;
+        if ((T == QLatin1String("D") || T == QLatin1String("@")) && !retry) ++Round_;
         if (OnWire_.repeat && !retry) ++OwedThisRound_;
         NotePowerSent(T);
         NoteSettingSent(T);
@@ -279,10 +279,17 @@ void cORUN::ResendStop() {
         Pump();
         return;
     }
-    // At the end the stop is asked for again until the unit takes it, however often.
+    // At the end the stop is asked for again until the unit takes it, however often: the
+    // part on the wire is asked again a few times (a slow unit's answer to an earlier ask
+    // still counts), then gives way to the next part of it, each in turn, so a part the
+    // line keeps losing the answer of holds back none of the others.
     if (Exchange_.Open()) {
-        Retry(AskAgainText());
-        return;
+        if (Exchange_.Retries() < OrunTiming::StopAsksEach - 1) {
+            Retry(AskAgainText());
+            return;
+        }
+        EndExchange(OrunExchange::Outcome::Abandoned);
+        StopTurns_ = true;
     }
     CommStatus_ = 0;
     Pump();

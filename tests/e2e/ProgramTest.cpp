@@ -134,8 +134,8 @@ TEST(Program, EndedWithTheUnitSilentReportsThatTheStopWasNotTaken) {
     EXPECT_FALSE(report.contains("Application Error") || report.contains("cORUN_FinishShutdown")) << report.data();
     // Nobody is left to answer a message at the exit: the report is all.
     EXPECT_EQ(station.Automation().filter("box: "), QStringList());
-    // The stop was asked for again all the while.
-    EXPECT_GE(station.unit().Commands().count("K32767,32767,32767,32767,32767,32767"), 8);
+    // The stop was asked for again all the while, its zeros every other turn.
+    EXPECT_GE(station.unit().Commands().count("K32767,32767,32767,32767,32767,32767"), 4);
 }
 
 TEST(Program, RefusesASecondInstanceAndEveryFileItCannotWorkWithInOneMessage) {

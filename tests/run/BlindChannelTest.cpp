@@ -205,9 +205,10 @@ QString StopsWhileClimbing(BlindChannelRows& t, int n) {
     return {};
 }
 
-// Channel 0 deposits at some power; the unit falls silent, the window shows COMM ERROR,
-// and the stop (or the exit) is asked for. The row shows what the unit still drives,
-// marked, until the unit takes the zero once it answers again.
+// Channel 0 deposits at some power; the unit falls silent (it takes commands and answers
+// none), the window shows COMM ERROR, and the stop (or the exit) is asked for. The zeros go
+// to the unit at once; the row shows what the unit may still drive, marked, until the unit
+// answers a zero once it answers again.
 QString StopUnheard(BlindChannelRows& t, bool exit) {
     if (t.Remote(QStringLiteral("@UP;2")) != QString()) return QStringLiteral("no start");
     if (!t.UntilPhase(PhaseCode::Deposit) || !t.TicksUntil([&] { return t.Held(0) > 5.0; }, 80))
@@ -224,7 +225,7 @@ QString StopUnheard(BlindChannelRows& t, bool exit) {
     if (!exit && gApp->Phase() != PhaseCode::StopLayer) return QStringLiteral("no STOP LAYER");
     for (int i = 0; i < (exit ? 1 : 10); ++i) {
         if (i > 0 && !t.Ticks(1)) return QStringLiteral("the link did not settle");
-        if (t.Held(0) != driven) return QStringLiteral("the silent unit's output moved to %1 %").arg(t.Held(0));
+        if (t.Held(0) != driven && t.Held(0) != 0.0) return QStringLiteral("the silent unit's output moved to %1 %").arg(t.Held(0));
         if (t.Shown(0) != before || !Italic(t.form->lblPower(0)))
             return QStringLiteral("row 0 shows %1 % as held while the unit drives %2 %").arg(t.Shown(0), before);
     }

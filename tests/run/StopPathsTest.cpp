@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <array>
 #include <cstdio>
 #include <vector>
@@ -227,6 +228,45 @@ TEST_F(StopPaths, EveryStopReachesTheUnitPastItsOwnCommandsLost) {
                     r.by == StopBy::Link ? qPrintable(QStringLiteral(", seed %1").arg(r.seed)) : "",
                     static_cast<long long>(zerosAt_ - armedAt_), static_cast<long long>(heldAt_ - armedAt_),
                     static_cast<long long>(toldZeroAt_ < 0 ? -1 : toldZeroAt_ - armedAt_));
+        EndStation();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A stop goes to a unit that takes commands and answers none: while the link takes it for
+// gone and asks who it is, its zeros are asked again between the identifications, never
+// left behind them; at the exit, a part of the stop the unit leaves unanswered holds back
+// none of the others (the zeros, then the emission switched off).
+TEST_F(StopPaths, EveryPartOfAStopGoesToAUnitThatAnswersNothing) {
+    for (const bool exit : {false, true}) {
+        SCOPED_TRACE(exit ? "the exit" : "a stop while the unit is taken for gone");
+        MakeStation();
+        gORUN->setPower(0, 30.0);
+        gORUN->SendPower();
+        gORUN->setEmissionOn(0, 1);
+        ASSERT_TRUE(TicksUntil([&] { return Held(0) > 29.0 && sim_->Model().emission[0]; }, 100));
+        sim_->setSilent(true);
+        if (!exit)
+            ASSERT_TRUE(TicksUntil([] { return gORUN->State() == LinkState::Down || gORUN->State() == LinkState::Identifying; }, 200));
+        int zeros = 0, emissionOff = 0;
+        const auto heard = QObject::connect(sim_.get(), &UnitSim::CommandReceived, [&](const QString& c) {
+            zeros += c == u"K32767,32767,32767,32767,32767,32767";
+            emissionOff += c == u"S1;0";
+        });
+        if (exit) {
+            gORUN->setTerminate(true);
+        } else {
+            gORUN->setPower(0, 0.0);
+            gORUN->SendPower();
+        }
+        ASSERT_TRUE(Ticks(3000 / kTickMs));
+        QObject::disconnect(heard);
+        EXPECT_TRUE(ZeroPowers());
+        EXPECT_GE(zeros, 3) << "the zeros asked again " << zeros << " times in 3 s";
+        if (exit) EXPECT_GE(emissionOff, 1) << "the emission's stop never went behind the unanswered zeros";
         EndStation();
     }
 }
