@@ -72,8 +72,9 @@ constexpr int32_t kShutdownWord = 0b1;
 // A reading source that stopped may be taken for live this long (ms): the unit tells of a
 // detector without readings after 2 s, a quartz or analog reading lives three periods.
 constexpr int64_t kNoticeMs = 2600;
-// The most commands the unit receives between two requests for its inputs (or sensors):
-// the poll's three questions, a reading and its powers, and a layer start's settings.
+// The most commands the unit receives, and answers, between two requests for its inputs
+// (or sensors): the poll's three questions, a reading and its powers, and a layer start's
+// settings.
 constexpr int kQuestionGap = 24;
 // A unit late by this much keeps the poll's questions waiting over a second; the window
 // follows a change of pace within this long.
@@ -155,7 +156,9 @@ protected:
     // The unit received a command: the gaps between its requests for inputs and sensors,
     // and the power command that ends a restart's unknown.
     void Received(const QString& command) {
-        for (int q = 0; q < 2; ++q) {
+        // What a silent unit takes it answers not: the asks into a silence are no replies
+        // the inputs wait behind.
+        for (int q = 0; q < 2 && !sim_->Silent(); ++q) {
             if (command == QLatin1String(q == 0 ? "M" : "D")) sinceQuestion_[q] = 0;
             else ++sinceQuestion_[q];
         }
