@@ -50,6 +50,9 @@ public:
         // whatever value each carried.
         int tries = 0;
         int64_t slowDue = 0;   // past its quick tries: when it may go again
+        // Line time of its first send since the unit last answered one of its letter, -1
+        // while none waits for an answer.
+        int64_t unansweredSince = -1;
         bool named = false;    // the operator was told it goes unacknowledged
         bool wrong = false;    // its last answer came under another command's letter
     };

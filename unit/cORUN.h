@@ -48,6 +48,9 @@ constexpr int ReconnectPaceMs = 1000;
 // stays out this long, and given up only once the unit has been silent for a whole reply
 // time-out and more.
 constexpr int StopResendMs = 500;
+// A newer value of a setting taking the place of one on the wire counts as one exchange of it
+// left unacknowledged once the unit has answered nothing of its letter for this long.
+constexpr int UnansweredForMs = 1000;
 // The asks each part of the exit's stop gets in its turn before the next part's.
 constexpr int StopAsksEach = 3;
 constexpr int ShutdownStopMs = IdentifiedMs + 1000;
@@ -598,6 +601,7 @@ private:
     // The exchange of a setting ended unacknowledged: after OwedFastTries of them the
     // operator is told, once, and it goes at the slow pace.
     void NoteUnacknowledged(int key);
+    void NoteLateAnswer(const QString& reply);
     // The open exchange has been asked for as often as its kind is.
     bool RetriesSpent() const;
     // A reply under the letter of no command in flight or owed: the unit answered, wrongly.

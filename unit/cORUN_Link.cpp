@@ -253,6 +253,8 @@ void cORUN::FrameReceived() {
         // unsure answer behind; any other command is asked again within its exchange.
         if (verdict == OrunExchange::Verdict::Unsure && OnWire_.key < 0) verdict = OrunExchange::Verdict::Stale;
     }
+    // A late answer of a setting's letter: the unit answers that kind, if slowly.
+    if (Enabled_ && (verdict == OrunExchange::Verdict::Stale || verdict == OrunExchange::Verdict::Unsure)) NoteLateAnswer(Response_);
     if (verdict == OrunExchange::Verdict::Stale) return;
     if (verdict == OrunExchange::Verdict::Wrong) {
         WrongAnswer();

@@ -76,7 +76,10 @@ void cORUN::Retry(const QString& T) {
         // whatever value the next carries, and the newer value waits for its turn in the
         // schedule (its share of the wire, past its quick tries its slow pace): a value
         // given again and again never holds the wire from the poll's questions.
-        NoteUnacknowledged(from.key);
+        // Once the unit has answered nothing of its letter for a while: a slow unit's answer
+        // to an older value may still be on its way.
+        const int64_t since = Image_.At(from.key).unansweredSince;
+        if (since >= 0 && LineMs() - since >= OrunTiming::UnansweredForMs) NoteUnacknowledged(from.key);
         CommStatus_ = 0;
         Pump();
         return;
@@ -190,7 +193,7 @@ void cORUN::ORUNTimer_Timer() {
         Readings_.Reset();
         // A silence explains the settings left unanswered: they get their quick repeats
         // again once the unit answers.
-        for (int key = 0; key < LinkImage::kSettings; ++key) Image_.At(key).tries = 0;
+        for (int key = 0; key < LinkImage::kSettings; ++key) Image_.At(key).tries = 0, Image_.At(key).unansweredSince = -1;
         // The unit is out of reach: what it holds is no longer known (it may restart
         // meanwhile), and its pace is not judged until it answers again.
         ForgetHeldPowers();

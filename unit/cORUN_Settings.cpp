@@ -33,6 +33,7 @@ void cORUN::NoteSettingSent(const QString& T) {
     const int key = LinkImage::KeyOf(T, OutputCode::PmtCalThreshold);
     if (key < 0 || LinkImage::IsPowers(key)) return;
     LinkImage::Setting& s = Image_.At(key);
+    if (s.unansweredSince < 0) s.unansweredSince = LineMs();
     if (s.acked != T) s.acked.clear();
 }
 
@@ -43,6 +44,7 @@ void cORUN::NoteAcknowledged() {
     if (key < 0) return;
     LinkImage::Setting& s = Image_.At(key);
     s.tries = 0;
+    s.unansweredSince = -1;
     s.named = false;
     s.wrong = false;
     if (!LinkImage::IsPowers(key)) s.acked = Command_;
@@ -63,6 +65,19 @@ int32_t cORUN::PeriodField(const QString& T) const {
     const int value = T.mid(1).section(QLatin1Char(','), 1, 1).toInt(&ok);
     if (!ok || value <= 0 || value > 100000) return -1;
     return Version_ < 200 ? value : value * 3 / 2;
+}
+
+void cORUN::NoteLateAnswer(const QString& reply) {
+    // The settings of the reply's letter left unanswered so far were the answers' slowness,
+    // not a unit that never answers them: their tries start again (a value the unit takes
+    // and never answers is still named once its tries run out).
+    if (reply.isEmpty()) return;
+    for (int key = 0; key < LinkImage::kSettings; ++key) {
+        LinkImage::Setting& s = Image_.At(key);
+        if (LinkImage::IsPowers(key) || !s.wanted.startsWith(reply.at(0))) continue;
+        s.unansweredSince = -1;
+        if (!s.named) s.tries = 0;
+    }
 }
 
 void cORUN::NoteUnacknowledged(int key) {
