@@ -66,6 +66,9 @@ float Timer() {
 
 int64_t TickMs() { return state().fixed ? state().tick : monotonic().elapsed(); }
 
+// One second above the tick, so that no moment reads 0 (the run keeps 0 for "not started").
+double SteadySeconds() { return 1.0 + static_cast<double>(TickMs()) / 1000.0; }
+
 namespace {
 void MoveBy(int64_t ms) {
     state().moment = state().moment.addMSecs(ms);
@@ -107,6 +110,7 @@ void Advance(int64_t ms) {
     }
     if (target > s.tick) MoveBy(target - s.tick);
 }
+void StepTimeOfDay(int64_t ms) { state().moment = state().moment.addMSecs(ms); }
 ScheduleId Schedule(int64_t dueTick, std::function<void()> fire) {
     ClockState& s = state();
     s.scheduled.push_back({++s.lastId, dueTick, std::move(fire)});

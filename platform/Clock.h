@@ -15,6 +15,12 @@ QDateTime Now();
 // Milliseconds from an arbitrary start, monotonic (timeGetTime-like).
 int64_t TickMs();
 
+// Seconds on a clock that never steps, above 0 from the first call on: every duration the
+// run measures (thickness, phase times, soaks, ramps, delays, the data log's interval, a
+// reading's age) is a difference of two of these. The time of day (Timer, Now) only stamps
+// and shows: a daylight-saving change or a time server's step moves it, never this.
+double SteadySeconds();
+
 namespace Clock {
 // What the timers (ccrpTimer) and waits (modWait) do while the clock is fixed: run in real
 // time as always, or follow the fixed clock, so that they fire, and waits end, only as
@@ -30,6 +36,10 @@ bool TimersFollowClock();
 // A call may advance the clock itself; the outer advance then ends where it was going,
 // or where the inner one ended if that is later.
 void Advance(int64_t ms);
+// Steps the time of day of a fixed clock alone by the given milliseconds, forward or back,
+// as a daylight-saving change or a time server's step does: TickMs and SteadySeconds go on
+// undisturbed and nothing scheduled runs.
+void StepTimeOfDay(int64_t ms);
 // Returns to the system clock (timers run in real time again).
 void UseSystem();
 bool IsFixed();
