@@ -11,6 +11,7 @@ PerChannelArray<double> gChanRatio;
 PerChannelArray<cFilter> gChanRatioFilter;
 PerChannelArray<double> gChanTotal;
 PerChannelArray<double> gChanTotalCarry;
+PerChannelArray<double> gChanTotalSince;
 PerChannelArray<int32_t> gChanExponent;
 
 PerSensorArray<cFilter> gSensorEmissionFilter;

@@ -34,6 +34,9 @@ extern PerChannelArray<cFilter> gChanRatioFilter;
 // step deposited (thousands of the rate's length unit).
 extern PerChannelArray<double> gChanTotal;
 extern PerChannelArray<double> gChanTotalCarry;
+// When the totals were last cleared (SteadySeconds): a reading's thickness counts only from
+// then, never over time before it.
+extern PerChannelArray<double> gChanTotalSince;
 // Display exponent of the channel's film.
 extern PerChannelArray<int32_t> gChanExponent;
 

@@ -23,6 +23,10 @@ constexpr int16_t StopLayerUser = 5;  // "Stop Layer n - User"
 constexpr int16_t SlowLink = 6;       // "SLOW LINK" (red), not while simulating
 constexpr int16_t StopLayerLink = 7;  // "Stop Layer n - Link" (red): the station stopped it for its link
 constexpr int16_t UnitRestarted = 8;  // "UNIT RESTARTED" (red): its outputs climb from 0 again
+// "Stop Layer n - Channel c error" (red): the film's error action of channel c stopped it;
+// one code per channel, StopLayerChannel + c for channel c (0..7).
+constexpr int16_t StopLayerChannel = 9;
+constexpr int16_t StopLayerChannelLast = StopLayerChannel + 7;
 }  // namespace StatusMsgCode
 
 class cApp : public QObject {

@@ -19,6 +19,7 @@
 #include "app/modUtil.h"
 #include "data/ProcessRec.h"
 #include "data/modDB.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,10 @@
 
 namespace {
 
-void ClearTotals() { gChanTotal.fill(0.0); }
+void ClearTotals() {
+    gChanTotal.fill(0.0);
+    gChanTotalSince.fill(SteadySeconds());
+}
 
 void ClearCarries() { gChanTotalCarry.fill(0.0); }
 

@@ -64,7 +64,7 @@ void BM_ControlTickEightChannels(benchmark::State& state) {
             gChanUser(c) = modCalculations::CalcChanUser(c);
             gChanDev(c) = modCalculations::CalcChanDev(c);
             gChanRatio(c) = modCalculations::CalcChanRatio(c);
-            gChanTotal(c) = modCalculations::CalcChanThick(c);
+            gChanTotal(c) = modCalculations::CalcChanThick(c, 0.1);
             double dev = gLayer(c + 1).Rate - gChanUser(c);
             unit.setPower(c, modCalculations::CalcPIDPower(dev, 0.1, c));
         }

@@ -147,7 +147,7 @@ private:
     // The calibration started from the Start cell (null when none runs), when it started
     // (seconds since midnight) and the film it calibrates.
     cQCMCal* CalEvent = nullptr;
-    float mCalStart = 0;
+    double mCalStart = 0.0;
     int16_t mCalFilm = 0;
 
     // The cycles of the eight grids, in the order of the grids above.

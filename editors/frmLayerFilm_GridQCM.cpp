@@ -138,7 +138,7 @@ void frmLayerFilm::grdQCM_CellClick(int Row, int Col) {
                 CalEvent->setObjectName(QStringLiteral("CalEvent"));
                 connect(CalEvent, &cQCMCal::Status, this, &frmLayerFilm::CalEvent_Status);
             }
-            mCalStart = Timer();
+            mCalStart = SteadySeconds();
             mCalFilm = mFilm;
             grdQCM->setCellBackColor(kStartRow, 0, kRunning);
             cmdForm[3]->setEnabled(false);
@@ -156,7 +156,7 @@ void frmLayerFilm::grdQCM_CellClick(int Row, int Col) {
 void frmLayerFilm::CalEvent_Status(int16_t Phase) {
     try {
         if (!CalEvent) return;
-        const float elapsed = modUtil::TimeDiff(mCalStart, Timer());
+        const float elapsed = static_cast<float>(SteadySeconds() - mCalStart);
         if (Phase == 1) {
             grdQCM->setCellText(kStartRow, 0, QStringLiteral("Delay ") + vb::CStr(int(vb::CInt(double(elapsed)))));
             return;

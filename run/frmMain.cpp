@@ -20,6 +20,8 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
     BindAppEvents();
     ManualOutput_.fill(-1);
     QCMSeen_.fill(-1.0);
+    QCMState_.fill(QuartzState::Unwatched);
+    QCMWatchedSince_.fill(0.0);
     RowOutput_.fill(-1);
     // The key preview: the window sees the keys of its controls first.
     qApp->installEventFilter(this);

@@ -104,8 +104,12 @@ public:
     QString ReadingReplyText;
 
     // ---- Channel processing and sensor status (frmMain_ChanProc.cpp, ...) ----
-    // Refreshes channel row Chan and applies the film's error action when it is in error.
+    // Shows channel row Chan as the run computed it.
     void UpdateChanProc(int16_t Chan);
+    // The channel-error test and, once per error, the film's error action: on each reading
+    // of the channel and each control tick, whatever the window shows.
+    void JudgeChannel(int16_t Chan);
+    void JudgeChannels();
     void ChanErrorMsg(int16_t Chan);
     void UpdateSensorStatus();
     void InputEvent();
@@ -194,10 +198,10 @@ public:
     void PauseRunTime();
     void ResumeRunTime();
     // Timer values at which the process run and the current layer started; 0 for none.
-    float RunStartTime = 0.0f;
-    float LayerStartTime = 0.0f;
+    double RunStartTime = 0.0;
+    double LayerStartTime = 0.0;
     // Timer value at which the process time stopped (a layer stopped); 0 while it runs.
-    float RunPausedAt = 0.0f;
+    double RunPausedAt = 0.0;
 
     // ---- File menu (frmMain_FileMenu.cpp) ----
     // Open Process: makes the process of submenu item Index the active one and moves the
@@ -461,6 +465,9 @@ private:
     void LayoutWindow();
 
     void ShowQCMReadings(QCMReadingArray& R);
+    // One line in the error report when a quartz monitor that a channel measures with is
+    // lost (no reading of its own for three of its periods), fails (its crystal) or is back.
+    void WatchQuartzMonitors();
     void ShowVeskReadings(VeskReadingArray& v);
     void ResetComm();
     // The confirmed exit waits for the unit to take the stop: the window says so and offers
@@ -549,13 +556,26 @@ private:
     // Replies and errors of the unit being handled (nested through message boxes and
     // waits); the shutdown waits for them to end before it releases the link.
     int replyDepth_ = 0;
+    // When "UNIT RESTARTED" was last said (SteadySeconds), and whether an output has climbed
+    // since.
+    double restartSaidAt_ = 0.0;
+    bool restartClimbSeen_ = false;
     int16_t FormSize_ = 4;
     float RunElapsed_ = 0.0f;
     float LayerElapsed_ = 0.0f;
     // Successive failed-crystal readings of each quartz monitor, 0..5.
     BoundedArray<int32_t, 0, 3> QCMFailCount_;
-    // When each quartz monitor last gave a reading of its own (seconds of the day, -1 never).
+    // When each quartz monitor last gave a reading of its own (SteadySeconds, -1 never).
     BoundedArray<double, 0, 3> QCMSeen_;
+    // What the error report last said of each quartz monitor a channel measures with, and
+    // since when it has been watched (SteadySeconds).
+    enum class QuartzState { Unwatched, Live, Lost, Failed };
+    BoundedArray<QuartzState, 0, 3> QCMState_;
+    BoundedArray<double, 0, 3> QCMWatchedSince_;
+    // The last quartz reading shown in the grid: shown again at each refresh, so a monitor
+    // that stops reading loses its rate there even when no reading comes to show.
+    QCMReadingArray QCMShown_;
+    bool QCMShownAny_ = false;
     // The output each channel's manual power drives; -1 while it is off.
     BoundedArray<int16_t, 0, 7> ManualOutput_;
     // The output each channel's row drove at the last look of FollowOutputs (-1 none), and

@@ -110,7 +110,12 @@ void frmMain::ApEvent_StatusMsgChange(int16_t nMsgNum) {
         if (Simulate == 0) show(QStringLiteral("SLOW LINK"), QColor(Qt::red));
         break;
     case StatusMsgCode::UnitRestarted: show(QStringLiteral("UNIT RESTARTED"), QColor(Qt::red)); break;
-    default: break;  // Unchanged and any other number leave the label as it is
+    default:
+        if (nMsgNum >= StatusMsgCode::StopLayerChannel && nMsgNum <= StatusMsgCode::StopLayerChannelLast)
+            show(LayerStopText(QStringLiteral("Channel ") + vb::CStr(nMsgNum - StatusMsgCode::StopLayerChannel + 1) +
+                               QStringLiteral(" error")),
+                 QColor(Qt::red));
+        break;  // Unchanged and any other number leave the label as it is
     }
 }
 
@@ -130,14 +135,14 @@ int16_t frmMain::LayerStopMsg() const {
 void frmMain::ApEvent_RunStartRequest() { PressWithoutInterlock(cmdFunc(0)); }
 
 void frmMain::ApEvent_ProcessChange(int16_t) {
-    RunStartTime = 0.0f;
+    RunStartTime = 0.0;
     UpdateForm();
     for (int16_t ch = 0; ch <= 7; ++ch)
         if (RunApp().ChanFilm(ch) > 0) UpdateChanProc(ch);
 }
 
 void frmMain::ApEvent_LayerChange(int16_t nLayer) {
-    LayerStartTime = Timer();
+    LayerStartTime = SteadySeconds();
     // The layer and phase times shown were the layer's left behind: they go (NEXT or
     // RESET while stopped, a next layer that waits for its manual start), and a layer that
     // runs shows its own from the next refresh.
@@ -206,13 +211,13 @@ void frmMain::ApEvent_PhaseChange(int16_t nPhase) {
     case PhaseCode::Startup: lblProcess(2)->setText(run); break;
     case PhaseCode::InitRun:
         lblProcess(2)->setText(run);
-        RunStartTime = Timer();
-        RunPausedAt = 0.0f;
+        RunStartTime = SteadySeconds();
+        RunPausedAt = 0.0;
         layerStopMsg_ = StatusMsgCode::None;
         app.setStatusMsg(StatusMsgCode::None);
         break;
     case PhaseCode::Stopped:
-        RunPausedAt = 0.0f;
+        RunPausedAt = 0.0;
         layerStopMsg_ = StatusMsgCode::None;
         app.setStatusMsg(StatusMsgCode::None);
         // The run is over: the rows show the channels' films and phases as they now stand,
@@ -223,7 +228,7 @@ void frmMain::ApEvent_PhaseChange(int16_t nPhase) {
     case PhaseCode::Deposit:
         for (int ch = 0; ch <= 7; ++ch) {
             ChanErrorShown(ch) = false;
-            ChanErrorSince(ch) = Timer();
+            ChanErrorSince(ch) = SteadySeconds();
         }
         break;
     case PhaseCode::StopLayer:
@@ -233,7 +238,7 @@ void frmMain::ApEvent_PhaseChange(int16_t nPhase) {
         break;
     case PhaseCode::StartLayer:
         ResumeRunTime();
-        LayerStartTime = Timer();
+        LayerStartTime = SteadySeconds();
         layerStopMsg_ = StatusMsgCode::None;
         app.setStatusMsg(StatusMsgCode::None);
         for (int ch = 0; ch <= 7; ++ch) ChanErrorShown(ch) = false;

@@ -1,6 +1,6 @@
-// The refresh of one channel row: film, reading, deviation or ratio, total and power, the
-// channel's phase with its set point, and the channel-error test with the film's error
-// action, taken once per error.
+// One channel row: film, reading, deviation or ratio, total and power, the channel's phase
+// with its set point, as the run computed them; and the channel-error test with the film's
+// error action, taken once per error, on each reading of the channel and each control tick.
 #include "app/ChannelData.h"
 #include "app/Globals.h"
 #include "app/PhaseCode.h"
@@ -70,8 +70,7 @@ void frmMain::UpdateChanProc(int16_t Chan) {
         ShowChanReading(Chan);
         lblExponent(Chan)->setText(ExponentText(f.Exponent));
 
-        gChanDev(Chan) = modCalculations::CalcChanDev(Chan);
-        gChanRatio(Chan) = modCalculations::CalcChanRatio(Chan);
+        // The run computed these from the channel's readings; the row only shows them.
         if (ShowReadings == 0) {
             lblDevRatio(Chan)->setText(vb::Trim(modUtil::FormatDeviation(gChanDev(Chan))));
             lblRdgDevRatio(Chan)->setText(QStringLiteral("%"));
@@ -90,7 +89,6 @@ void frmMain::UpdateChanProc(int16_t Chan) {
             // every total shows 0.
             lblTotal(Chan)->setText(vb::Trim(modUtil::FormatFilmValue(0.0, Chan)));
         } else if (phase > PhaseCode::Stopped) {
-            gChanTotal(Chan) = modCalculations::CalcChanThick(Chan);
             lblTotal(Chan)->setText(vb::Trim(modUtil::FormatFilmValue(gChanTotalCarry(Chan) + gChanTotal(Chan), Chan)));
         }
 
@@ -100,10 +98,24 @@ void frmMain::UpdateChanProc(int16_t Chan) {
         // handler, so the channel leaves manual power properly.
         if (chkManPwr(Chan)->isChecked() && app.ChanPhase(Chan) != PhaseCode::ManPower) PressWithoutInterlock(chkManPwr(Chan));
 
+        // An error's text stays in the phase label while the error lasts.
+        if (!ChanErrorShown(Chan)) ShowChanPhase(Chan);
+    } catch (...) {
+        gErr.HandleError();
+    }
+}
+
+void frmMain::JudgeChannel(int16_t Chan) {
+    const ProcTrace trace(gErr, QStringLiteral("frmMain_JudgeChannel"));
+    try {
+        cApp& app = RunApp();
+        if (app.ChanFilm(Chan) <= 0 || app.Phase() == PhaseCode::Shutdown) return;
         const bool error = Simulate > 0 ? false : CheckChanRelays(Chan);
         if (!error) {
-            ChanErrorShown(Chan) = false;
-            ShowChanPhase(Chan);
+            if (ChanErrorShown(Chan)) {
+                ChanErrorShown(Chan) = false;
+                ShowChanPhase(Chan);
+            }
             return;
         }
         if (ChanErrorShown(Chan)) return;
@@ -118,6 +130,11 @@ void frmMain::UpdateChanProc(int16_t Chan) {
     }
 }
 
+void frmMain::JudgeChannels() {
+    for (int16_t ch = 0; ch <= 7; ++ch)
+        if (gApp && gApp->ChanFilm(ch) > 0) JudgeChannel(ch);
+}
+
 void frmMain::ShowChanReading(int16_t Chan) {
     lblRdg(Chan)->setText(modPhases::MeasuredValue(Chan)
                               ? vb::Trim(modUtil::FormatChannelValue(gChanUserFilter(Chan).Average(), Chan))
@@ -128,7 +145,14 @@ void frmMain::ShowChanPhase(int16_t Chan) {
     SetForeColor(lblSubPhase(Chan), kBlack);
     const int16_t chanPhase = RunApp().ChanPhase(Chan);
     QString text = modPhases::PhaseName(chanPhase);
-    if (SetPointPhase(chanPhase)) text += QStringLiteral(": ") + modUtil::FormatChannelValue(modPhases::RateTarget(Chan), Chan);
+    if (chanPhase == PhaseCode::HoldPower) {
+        // What is held is a power: the one the output holds at the unit, in percent.
+        const int16_t out = RunApp().ChanOutput(Chan);
+        const double held = out >= 0 ? RunUnit().OutputHolds(out).percent : 0.0;
+        text += QStringLiteral(": ") + vb::Trim(modUtil::FormatTwoDecimals(held)) + QStringLiteral(" %");
+    } else if (SetPointPhase(chanPhase)) {
+        text += QStringLiteral(": ") + modUtil::FormatChannelValue(modPhases::RateTarget(Chan), Chan);
+    }
     lblSubPhase(Chan)->setText(text);
 }
 
@@ -138,7 +162,9 @@ void frmMain::ApplyErrorAction(int16_t Chan) {
     if (film <= 0) return;
     switch (gFilm(film).ERROR_ACTION) {
     case Stop:
-        StopForError(Chan);
+        // The stop is the channel's, not the operator's: the status line names it.
+        if (StopForError(Chan) && app.Phase() == PhaseCode::StopLayer)
+            ShowLayerStop(static_cast<int16_t>(StatusMsgCode::StopLayerChannel + Chan));
         DoEvents();
         MsgBox(QStringLiteral("Channel ") + vb::CStr(Chan + 1) + QStringLiteral(" error. Layer stopped."), vbExclamation);
         break;

@@ -57,9 +57,9 @@ bool frmMain::CheckChanRelays(int16_t ch) {
     if (Simulate == 0 && modPhases::UnderRateControl(ch) && modPhases::ReadingFailed(ch)) err = true;
 
     if (RunApp().ChanOutput(ch) >= 0 && f.CTRLERR_PERCENT > 0 && ControlErrorPhase(RunApp().ChanPhase(ch))) {
-        const float now = Timer();
+        const double now = SteadySeconds();
         if (std::fabs(gChanDev(ch)) > f.CTRLERR_PERCENT) {
-            if (modUtil::TimeDiff(static_cast<float>(ChanErrorSince(ch)), now) > kControlErrorSeconds) err = true;
+            if (now - ChanErrorSince(ch) > kControlErrorSeconds) err = true;
         } else {
             ChanErrorSince(ch) = now;
         }

@@ -10,6 +10,7 @@
 #include "app/cErrHandler.h"
 #include "data/FilmRec.h"
 #include "platform/Dialogs.h"
+#include "platform/Clock.h"
 #include "run/frmMain.h"
 #include "run/modPhases.h"
 #include "run/modPhasesDetail.h"
@@ -34,8 +35,11 @@ void frmMain::ORUNEvent_UnitRestarted(bool found) {
                                           "its settings: it is taken to have restarted")) +
                   QStringLiteral(". The station gave it its settings again, and its outputs climb from 0 at their films' "
                                  "rates."));
-        if (app.StatusMsg() != StatusMsgCode::CommError && LayerStopMsg() == StatusMsgCode::None)
+        if (app.StatusMsg() != StatusMsgCode::CommError && LayerStopMsg() == StatusMsgCode::None) {
+            restartSaidAt_ = SteadySeconds();
+            restartClimbSeen_ = false;
             app.setStatusMsg(StatusMsgCode::UnitRestarted);
+        }
     }
     // Each output climbs from 0 at its film's rate (the link's one rise limit).
     for (int16_t ch = 0; ch <= 7; ++ch) {

@@ -2,6 +2,7 @@
 // quartz card's analog inputs.
 #include "app/ChannelData.h"
 #include "app/Globals.h"
+#include "app/PhaseCode.h"
 #include "app/SettingsGlobals.h"
 #include "app/VBConv.h"
 #include "app/cApp.h"
@@ -11,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/TarselGrid.h"
 #include "qcm/cQCM.h"
+#include "run/ChannelRun.h"
 #include "run/frmMain.h"
 #include "run/modCalculations.h"
 #include "run/modPhases.h"
@@ -63,6 +65,7 @@ void frmMain::SaveReading(int16_t ch, double x) {
             gChanPower(ch) = RunUnit().Power(out);
             gChanPowerFilter(ch).Push(gChanPower(ch));
         }
+        ChannelRun::Reading(ch);
     } catch (...) {
         gErr.HandleError();
     }
@@ -86,8 +89,11 @@ void frmMain::QCMEvent_QCMReading(QCMReadingArray& R, double) {
             // monitor count twice per event.
             if (R(QCMReadingIndex(q, 2)) > 0.0) {
                 if (RunQCM().QCMSensorEnabled(q)) {
+                    // The monitor measures the thickness itself; the reading's run values
+                    // follow it.
+                    const double thickness = R(QCMReadingIndex(q, 1));
+                    if (std::isfinite(thickness)) gChanTotal(ch) = thickness * 0.001;
                     SaveReading(ch, R(QCMReadingIndex(q, 0)));
-                    gChanTotal(ch) = R(QCMReadingIndex(q, 1)) * 0.001;
                     updated = true;
                     if (std::isfinite(R(QCMReadingIndex(q, 0))))
                         modPhases::NoteReading(ch, inputType, RunQCM().QCMReadingSpan(q));
@@ -99,7 +105,12 @@ void frmMain::QCMEvent_QCMReading(QCMReadingArray& R, double) {
         }
 
         for (int q = 0; q <= 3; ++q)
-            if (RunQCM().QCMAnswered(q) && R(QCMReadingIndex(q, 2)) > 0.0) QCMSeen_(q) = Timer();
+            if (RunQCM().QCMAnswered(q) && R(QCMReadingIndex(q, 2)) > 0.0) QCMSeen_(q) = SteadySeconds();
+        // The quartz channels' error tests and their films' actions follow the monitors'
+        // readings, whatever is shown.
+        for (int16_t ch = 0; ch <= 7; ++ch)
+            if (InputType::IsQuartz(ChanInputType(ch))) JudgeChannel(ch);
+        WatchQuartzMonitors();
         if (updated || Simulate != 0) UpdateForm();
         if (ShowReadings == 2) ShowQCMReadings(R);
     } catch (...) {
@@ -107,7 +118,47 @@ void frmMain::QCMEvent_QCMReading(QCMReadingArray& R, double) {
     }
 }
 
+void frmMain::WatchQuartzMonitors() {
+    if (!gApp || !gQCM || gApp->Phase() == PhaseCode::Shutdown) return;
+    const double now = SteadySeconds();
+    const double live = std::max(3.0 * RunQCM().Period(), 1.0);
+    for (int q = 0; q <= 3; ++q) {
+        bool used = false;
+        for (int16_t ch = 0; ch <= 7 && !used; ++ch) {
+            const int32_t type = ChanInputType(ch);
+            used = InputType::IsQuartz(type) && InputType::QuartzMonitor(type) == q;
+        }
+        QuartzState& said = QCMState_(q);
+        if (!used) {
+            said = QuartzState::Unwatched;
+            continue;
+        }
+        if (said == QuartzState::Unwatched) QCMWatchedSince_(q) = now;
+        const double seen = std::max(QCMSeen_(q), QCMWatchedSince_(q));
+        QuartzState state = QuartzState::Live;
+        if (!RunQCM().QCMSensorEnabled(q)) state = QuartzState::Failed;
+        else if (now - seen > live) state = QuartzState::Lost;
+        if (state == said || (said == QuartzState::Unwatched && state == QuartzState::Live)) {
+            said = state;
+            continue;
+        }
+        const QString monitor = QStringLiteral("Quartz monitor %1").arg(q + 1);
+        switch (state) {
+        case QuartzState::Lost:
+            gErr.Note(monitor + QStringLiteral(" lost: no reading of its own for %1 s.").arg(now - seen, 0, 'f', 1));
+            break;
+        case QuartzState::Failed: gErr.Note(monitor + QStringLiteral(" failed: its crystal gives no frequency.")); break;
+        default: gErr.Note(monitor + QStringLiteral(" back: it reads again.")); break;
+        }
+        said = state;
+    }
+}
+
 void frmMain::ShowQCMReadings(QCMReadingArray& R) {
+    if (&R != &QCMShown_) {
+        QCMShown_ = R;
+        QCMShownAny_ = true;
+    }
     // Every monitor is shown, whether a channel uses it or not; the zero column keeps its
     // button text.
     // A monitor that gave no reading of its own for three of its periods (a second at least:
@@ -115,7 +166,7 @@ void frmMain::ShowQCMReadings(QCMReadingArray& R) {
     const double live = std::max(3.0 * RunQCM().Period(), 1.0);
     for (int q = 0; q <= 3; ++q) {
         const double frequency = R(QCMReadingIndex(q, 2));
-        const bool measured = QCMSeen_(q) >= 0.0 && modUtil::TimeDiff(static_cast<float>(QCMSeen_(q)), Timer()) <= live;
+        const bool measured = QCMSeen_(q) >= 0.0 && SteadySeconds() - QCMSeen_(q) <= live;
         grdQCM->setCellText(q, 0, measured ? vb::Format(R(QCMReadingIndex(q, 0)), QStringLiteral("#.00")) : QString());
         grdQCM->setCellText(q, 1, vb::Format(R(QCMReadingIndex(q, 1)) * 0.001, QStringLiteral("#000.000")));
         grdQCM->setCellText(q, 3, vb::Format(frequency, QStringLiteral("#.0")));
@@ -135,6 +186,7 @@ void frmMain::QCMEvent_VeskReading(VeskReadingArray& v, double) {
             // The card forms one set of its analog inputs per measuring period.
             if (std::isfinite(value)) modPhases::NoteReading(ch, inputType, RunQCM().Period());
             updated = true;
+            JudgeChannel(ch);
         }
         if (updated) UpdateForm();
         // The analog inputs are shown when the card set reports its analog-input board.

@@ -30,6 +30,8 @@ namespace {
 constexpr int32_t kFirstCompatibleVersion = 410;
 // Debug setting that logs reply time-outs.
 constexpr int32_t kDebugCommErrors = 3;
+// A restart stays said at least this long when no output has yet climbed (s).
+constexpr double kRestartSaidSeconds = 2.0;
 
 // The body of a sensor or reading reply: without its first two and last two characters.
 // A reply too short to have a body gives an empty one.
@@ -55,11 +57,15 @@ void frmMain::ORUNEvent_ORUNResponse(const QString& Response) {
     try {
         cApp& app = RunApp();
         if (app.StatusMsg() == StatusMsgCode::CommError) app.setStatusMsg(StatusMsgCode::None);
-        // A restart is said until every output has climbed back to its power.
+        // A restart is said until every output has climbed back to its power: the climb
+        // begins only with the powers that follow the restart, so the word stays at least a
+        // moment, and then for as long as an output climbs.
         if (app.StatusMsg() == StatusMsgCode::UnitRestarted) {
             bool climbing = false;
             for (int o = 0; o <= 7; ++o) climbing = climbing || RunUnit().Climbing(o);
-            if (!climbing) app.setStatusMsg(StatusMsgCode::None);
+            restartClimbSeen_ = restartClimbSeen_ || climbing;
+            if (!climbing && (restartClimbSeen_ || SteadySeconds() - restartSaidAt_ > kRestartSaidSeconds))
+                app.setStatusMsg(StatusMsgCode::None);
         }
         // Every reply may change what the rows show: a power the unit took (the exit's zeros
         // included), an exchange given up, an identification after which nothing it held
@@ -100,6 +106,7 @@ void frmMain::ORUNEvent_ORUNResponse(const QString& Response) {
                     unit.setChanUpdate(ch, unit.ChanUpdate(ch));
                     unit.setPMTVolts(ch, vb::CInt(gFilm(film).Sensor_PMT));
                 } else {
+                    JudgeChannel(ch);
                     UpdateChanProc(ch);
                 }
             }
@@ -155,6 +162,9 @@ void frmMain::ControlTick(const QString& Response) {
         if (modPhases::TakeUnitReading(ch)) SaveReading(ch, unit.ChanFlux(ch));
     // An output that left the running layer through an edit stops before anything else.
     FollowOutputs();
+    // Every channel's error test and its film's action follow the tick, whatever is shown.
+    JudgeChannels();
+    WatchQuartzMonitors();
     UpdateForm();
     // Once the operator has confirmed the exit the sources are off, and no tick may set
     // them going again before the shutdown.

@@ -224,6 +224,7 @@ void frmMain::cmdZero_Click(int16_t Index) {
         const auto zero = [this](int16_t ch) {
             gChanTotal(ch) = 0.0;
             gChanTotalCarry(ch) = 0.0;
+            gChanTotalSince(ch) = SteadySeconds();
             lblTotal(ch)->setText(modUtil::FormatFilmValue(0.0, ch));
         };
         if (ShiftHeld) {
@@ -313,7 +314,7 @@ void frmMain::setManPower(int16_t Chan, bool State) {
         SetBackColor(chkManPwr(Chan), vbButtonFace);
         txtPower(Chan)->hide();
         ChanErrorShown(Chan) = false;
-        ChanErrorSince(Chan) = Timer();
+        ChanErrorSince(Chan) = SteadySeconds();
         const int16_t phase = app.Phase();
         // Outside a running layer the channel stops, whatever its layer's start mode: no
         // layer runs that a CONSTANT channel could follow, and its detector may not have

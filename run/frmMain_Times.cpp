@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr float kDay = 86400.0f;
-// The smallest time the timer gives apart from 0.
-constexpr float kTimerStep = 0.001f;
 
 // Seconds as a time of day: nothing before the start, and never beyond the last second of
 // a day, so a run longer than a day does not wrap round to a small time.
@@ -38,18 +35,14 @@ void frmMain::ClearLayerTimes() {
 }
 
 void frmMain::PauseRunTime() {
-    if (RunStartTime != 0.0f && RunPausedAt == 0.0f) RunPausedAt = Timer();
+    if (RunStartTime != 0.0 && RunPausedAt == 0.0) RunPausedAt = SteadySeconds();
 }
 
 void frmMain::ResumeRunTime() {
-    if (RunPausedAt == 0.0f) return;
-    if (RunStartTime != 0.0f) {
-        // The start moves on by the stop, within the day the timer counts (the difference
-        // adds a day back across midnight); 0 would mean no run at all.
-        float start = std::fmod(RunStartTime + modUtil::TimeDiff(RunPausedAt, Timer()), kDay);
-        RunStartTime = start > 0.0f ? start : kTimerStep;
-    }
-    RunPausedAt = 0.0f;
+    if (RunPausedAt == 0.0) return;
+    // The start moves on by the stop.
+    if (RunStartTime != 0.0) RunStartTime += SteadySeconds() - RunPausedAt;
+    RunPausedAt = 0.0;
 }
 
 // STOPPED has no run, layer or phase to time: the window shows no times and an empty

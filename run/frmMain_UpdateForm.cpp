@@ -49,7 +49,7 @@ bool Idle(int16_t p) { return p == 0 || p == 1 || p == 2 || p == PhaseCode::Stop
 bool Graphed(int16_t p) { return (p >= PhaseCode::Ramp1 && p <= PhaseCode::Idle) || p == PhaseCode::ManPower || p == PhaseCode::ManRamp; }
 bool Logged(int16_t p) { return Graphed(p) || p == PhaseCode::Constant; }
 
-float Since(float start, float now) { return start != 0.0f ? modUtil::TimeDiff(start, now) : 0.0f; }
+float Since(double start, double now) { return start != 0.0 ? static_cast<float>(now - start) : 0.0f; }
 
 bool Flag(int16_t bit) { return modBitOps::BitTestInteger(SystemFlags, static_cast<uint8_t>(bit)); }
 
@@ -86,7 +86,8 @@ void frmMain::UpdateForm() {
     try {
         cApp& app = RunApp();
         const int16_t p = app.Phase();
-        const float now = Timer();
+        // Every interval here is measured on the clock that never steps.
+        const double now = SteadySeconds();
         ShowProcessLabels();
         if (!Idle(p)) {
             RunElapsed_ = Since(RunStartTime, now);
@@ -100,12 +101,13 @@ void frmMain::UpdateForm() {
             prgPhase->setValue(static_cast<int>(modPhases::PhasePercent()));
         }
 
-        if (modUtil::TimeDiff(static_cast<float>(gLastMeterTime), now) >= static_cast<float>(MeterDamping)) {
+        if (gLastMeterTime == 0.0 || now - gLastMeterTime >= MeterDamping) {
             if (ShowReadings == 0 || ShowReadings == 1) {
                 for (int16_t ch = 0; ch <= 7; ++ch)
                     if (app.ChanFilm(ch) > 0) UpdateChanProc(ch);
             } else if (ShowReadings == 2) {
                 ShowChanReadings();
+                if (QCMShownAny_) ShowQCMReadings(QCMShown_);
             }
             if (Graphed(p)) {
                 std::array<double, 16> values{};
@@ -119,7 +121,7 @@ void frmMain::UpdateForm() {
             gLastMeterTime = now;
         }
 
-        if (LogMode && modUtil::TimeDiff(static_cast<float>(gLastLogTime), now) >= static_cast<float>(LogInterval) && Logged(p)) {
+        if (LogMode && (gLastLogTime == 0.0 || now - gLastLogTime >= LogInterval) && Logged(p)) {
             QString row = modUtil::PrintReadings();
             if (Debug == kLogSensorReply) row += SensorReplyText;
             else if (Debug == kLogReadingReply) row += ReadingReplyText;

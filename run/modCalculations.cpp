@@ -12,6 +12,7 @@
 #include "run/modPhases.h"
 
 #include <array>
+#include <cmath>
 
 double gLastMeterTime = 0.0;
 
@@ -175,23 +176,22 @@ double CalcChanRatio(int16_t ch) {
     return result;
 }
 
-double CalcChanThick(int16_t ch) {
+double CalcChanThick(int16_t ch, double seconds) {
     ORUN_PROC("modCalc_CalcChanThick");
     double result = 0.0;
     try {
         const int16_t film = RunApp().ChanFilm(ch);
         if (film < 1) return result;
         const FilmRec& f = gFilm(film);
-        const float e = modUtil::TimeDiff(static_cast<float>(gLastMeterTime), Timer());
+        const double e = std::isfinite(seconds) && seconds > 0.0 ? seconds : 0.0;
         const auto integrated = [&] { return Checked(gChanTotal(ch) + e * gChanUser(ch) * 0.001); };
-        if (RunApp().ChanPhase(ch) == PhaseCode::HoldPower && RunApp().Phase() == PhaseCode::Deposit) {
-            // HOLD POWER during DEPOSIT: the held channel's rate still counts.
-            result = integrated();
-        } else if (IsEmission(f.Input_Type)) {
-            result = integrated();
-        } else if (IsQuartz(f.Input_Type)) {
+        if (IsQuartz(f.Input_Type)) {
             // The quartz monitor's own thickness is stored with each of its readings.
             result = gChanTotal(ch);
+        } else if (IsEmission(f.Input_Type) ||
+                   (RunApp().ChanPhase(ch) == PhaseCode::HoldPower && RunApp().Phase() == PhaseCode::Deposit)) {
+            // HOLD POWER during DEPOSIT: the held channel's rate still counts.
+            result = integrated();
         }
     } catch (...) {
         gErr.HandleError();

@@ -38,11 +38,12 @@ double CalcChanDev(int16_t ch);
 // over the layer's RatioFilter readings. 0, with nothing filtered, without a ratio channel
 // or when the ratio channel reads 0.
 double CalcChanRatio(int16_t ch);
-// The channel's new thickness total (thousands of the display unit): the rate integrated
-// over the time since the last meter refresh for the emission detector; the quartz
-// monitor's own total for a quartz channel; 0 for an analog input. In HOLD POWER during
-// DEPOSIT every channel integrates.
-double CalcChanThick(int16_t ch);
+// The channel's new thickness total (thousands of the display unit) once a reading that
+// covers `seconds` of measurement came: the total grown by the reading's rate over that time
+// for the emission detector; the quartz monitor's own total for a quartz channel (the
+// monitor measures the thickness itself, under HOLD POWER too: one place gives it); 0 for
+// an analog input, which integrates only in HOLD POWER during DEPOSIT.
+double CalcChanThick(int16_t ch, double seconds);
 // Clears the channel's PID history (not its hold count). A channel outside 0..7 raises
 // the error to the caller.
 void ResetPID(int16_t ch);
@@ -65,6 +66,5 @@ extern BoundedArray<double, 0, 7> gPIDErr2;
 // Steps held back while the deviation is large, 0..10.
 extern BoundedArray<int32_t, 0, 7> gPIDHold;
 
-// Timer value (seconds since midnight) of the last meter refresh; the display refresh
-// sets it after refreshing the channels, so thickness integrates over the time between.
+// When the meter display was last refreshed (SteadySeconds): it only damps what is shown.
 extern double gLastMeterTime;

@@ -16,7 +16,7 @@ namespace modPhases {
 // ---- The phase clock ----
 // Timer value (seconds since midnight) at which RAMP 1, SHTR DLY, DEPOSIT, IDLE RAMP or
 // INDEX was entered. RAMP 1 going on as SOAK 2 keeps it.
-extern float PhaseStartTime;
+extern double PhaseStartTime;
 // Seconds the present phase lasts, recomputed on every tick of the timed phases.
 extern float PhaseDuration;
 
@@ -24,7 +24,7 @@ extern float PhaseDuration;
 // Power from which the conditioning or idle ramp of the channel starts.
 extern BoundedArray<float, 0, 7> RampStartPower;
 // Timer value since which the channel has been within capture in SHTR DLY.
-extern BoundedArray<float, 0, 7> CaptureStart;
+extern BoundedArray<double, 0, 7> CaptureStart;
 // Phase-elapsed second at which the layer's time set point is reached.
 extern BoundedArray<double, 0, 7> DepositTimeMark;
 // The layer rate ramp the channel has begun (0 none, 1 or 2), whether a rate ramp runs,
@@ -36,7 +36,7 @@ extern BoundedArray<double, 0, 7> RateRampStartTime;
 // The channel's running calibration against a quartz monitor, if any.
 extern BoundedArray<std::unique_ptr<cQCMCal>, 0, 7> QCMCalObj;
 // Timer value at which the channel's last calibration ended.
-extern BoundedArray<float, 0, 7> QCMCalLast;
+extern BoundedArray<double, 0, 7> QCMCalLast;
 // Per quartz monitor: how many emission channels of the step calibrate against it; 99
 // when calibration is disabled.
 extern BoundedArray<int16_t, 0, 7> QCMCalUse;

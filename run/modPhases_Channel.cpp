@@ -17,16 +17,16 @@
 
 namespace modPhases {
 
-float PhaseStartTime = 0.0f;
+double PhaseStartTime = 0.0;
 float PhaseDuration = 0.0f;
 BoundedArray<float, 0, 7> RampStartPower;
-BoundedArray<float, 0, 7> CaptureStart;
+BoundedArray<double, 0, 7> CaptureStart;
 BoundedArray<double, 0, 7> DepositTimeMark;
 BoundedArray<int16_t, 0, 7> RateRampStage;
 BoundedArray<bool, 0, 7> RateRampActive;
 BoundedArray<double, 0, 7> RateRampStartRate;
 BoundedArray<double, 0, 7> RateRampStartTime;
-BoundedArray<float, 0, 7> QCMCalLast;
+BoundedArray<double, 0, 7> QCMCalLast;
 BoundedArray<int16_t, 0, 7> QCMCalUse;
 
 const FilmRec* ChanFilmRec(int16_t ch) {

@@ -26,9 +26,10 @@ bool Clocked(int16_t phase) {
 
 double PhaseElapsed() {
     if (!Clocked(RunApp().Phase())) return 0.0;
-    // Across midnight the timer starts again at 0; the difference adds the day back.
-    const float e = modUtil::TimeDiff(PhaseStartTime, Timer());
-    if (e <= 0.0f) return 0.0;
+    // On the clock that never steps: midnight, a daylight-saving change or a time server's
+    // step changes nothing of it.
+    const double e = SteadySeconds() - PhaseStartTime;
+    if (e <= 0.0) return 0.0;
     if (e >= kLongest) return kLongest;
     return e;
 }

@@ -65,7 +65,7 @@ void ConditionChannel(int16_t ch, const FilmRec& f, double R) {
 void InitPhaseCondition() {
     ORUN_PROC("modPhases_InitPhaseCondition");
     try {
-        PhaseStartTime = Timer();
+        PhaseStartTime = SteadySeconds();
         for (int16_t ch = 0; ch <= 7; ++ch) {
             const FilmRec* f = ChanFilmRec(ch);
             if (!f || IsManual(RunApp().ChanPhase(ch))) continue;

@@ -54,7 +54,9 @@ void CalibrationSchedule(int16_t ch, const FilmRec& f, float m) {
     if (f.QCM_NUMBER < 0.0) return;
     if (QCMCalUse(vb::CInt(f.QCM_NUMBER)) != 1) return;
     if (RunApp().ChanPhase(ch) == PhaseCode::Deposit) {
-        if (modUtil::TimeDiff(QCMCalLast(ch), Timer()) > f.QCM_INTERVAL && m > f.QCM_SAMPLE + kCalibrationMargin)
+        // A channel not calibrated since DEPOSIT began is due at once.
+        const bool due = QCMCalLast(ch) == 0.0 || SteadySeconds() - QCMCalLast(ch) > f.QCM_INTERVAL;
+        if (due && m > f.QCM_SAMPLE + kCalibrationMargin)
             RunApp().setChanPhase(ch, PhaseCode::QcmCal);
     } else {
         DoPhaseQCMCal(ch);
@@ -68,10 +70,10 @@ void InitPhaseDeposit() {
     try {
         // The layer rate ramps begin again with the deposit; a ramp begun during the
         // shutter delay does not run on against the new phase clock.
-        QCMCalLast.fill(0.0f);
+        QCMCalLast.fill(0.0);
         RateRampStage.fill(0);
         RateRampActive.fill(false);
-        PhaseStartTime = Timer();
+        PhaseStartTime = SteadySeconds();
         for (int16_t ch = 0; ch <= 7; ++ch) {
             const LayerRec* layer = ChanLayerRec(ch);
             if (RunApp().ChanFilm(ch) < 1 || !layer || IsManualControl(RunApp().ChanPhase(ch))) continue;

@@ -37,7 +37,7 @@ void NextStep(cApp& app) {
 void InitPhaseIdle() {
     ORUN_PROC("modPhases_InitPhaseIdle");
     try {
-        PhaseStartTime = Timer();
+        PhaseStartTime = SteadySeconds();
         for (int16_t ch = 0; ch <= 7; ++ch) {
             const FilmRec* f = ChanFilmRec(ch);
             if (!f || IsManualControl(RunApp().ChanPhase(ch))) continue;

@@ -202,7 +202,7 @@ void SendStopPowers() {
 void InitPhaseFilter() {
     ORUN_PROC("modPhases_InitPhaseFilter");
     try {
-        PhaseStartTime = Timer();
+        PhaseStartTime = SteadySeconds();
     } catch (...) {
         gErr.HandleError();
     }

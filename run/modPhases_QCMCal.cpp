@@ -48,7 +48,7 @@ void DoPhaseQCMCal(int16_t ch) {
         // the film's interval.
         if (!cal) {
             app.setChanPhase(ch, app.Phase());
-            QCMCalLast(ch) = Timer();
+            QCMCalLast(ch) = SteadySeconds();
             return;
         }
         const int16_t phase = cal->Phase();
@@ -56,14 +56,14 @@ void DoPhaseQCMCal(int16_t ch) {
         if (phase == kDone) {
             const int16_t film = app.ChanFilm(ch);
             if (film >= 1) gFilm(film).QCM_CALFACTOR = cal->QCMCalFactor();
-            QCMCalLast(ch) = Timer();
+            QCMCalLast(ch) = SteadySeconds();
             app.setChanPhase(ch, app.Phase());
             Hooks::Call(Hooks::RefreshCalibrationTab);
             cal.reset();
             return;
         }
         app.setChanPhase(ch, app.Phase());
-        QCMCalLast(ch) = Timer();
+        QCMCalLast(ch) = SteadySeconds();
         const QString message = cal->ErrorMsg();
         cal.reset();
         Hooks::Call(Hooks::ShowMainFormTip, QStringLiteral("QCMCal Error: ") + message, kTipMs);

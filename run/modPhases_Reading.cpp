@@ -22,6 +22,7 @@
 #include "data/modDB.h"
 #include "platform/Clock.h"
 #include "qcm/cQCM.h"
+#include "run/ChannelRun.h"
 #include "run/modCalculations.h"
 #include "unit/cORUN.h"
 
@@ -74,7 +75,7 @@ float ReadingLiveSpan() {
 // answered counts: a slow or lost exchange is the link's silence, not a silent detector,
 // so the question's age on the line is not counted against the readings.
 bool DetectorsSilent() {
-    return Replies.noReadingSince && modUtil::TimeDiff(Replies.lastReading, Replies.noReadingAsked) > ReadingLiveSpan();
+    return Replies.noReadingSince && Replies.noReadingAsked - Replies.lastReading > ReadingLiveSpan();
 }
 
 // A new reading of the channel, whatever its source: fresh for its loop, and, with a step,
@@ -96,7 +97,7 @@ void LookAtUnit(int16_t ch) {
     const uint32_t count = RunUnit().ReadingsTaken(ch);
     if (count == r.intake.seen) return;
     r.intake.seen = count;
-    r.intake.time = Timer();
+    r.intake.time = SteadySeconds();
     r.intake.waiting = true;
     r.intake.sinceTick = true;
     NoteNew(r);
@@ -107,7 +108,7 @@ void LookAtUnit(int16_t ch) {
 // period) or nearly is as often flagged as it reads, and one whose readings a stall of the
 // link held up (answers lost, a recovery) is flagged for the link's silence: only a
 // detector silent for a few of its own periods while the link ran has stopped reading.
-void WatchLink(float now) {
+void WatchLink(double now) {
     const cORUN& unit = RunUnit();
     const uint32_t stalls = unit.ReadingGaps().Stalls();
     if (!unit.Runs() || stalls != Replies.stalls) Replies.linkBack = now;
@@ -116,15 +117,15 @@ void WatchLink(float now) {
 
 bool DetectorStopped(int16_t ch) {
     const cORUN& unit = RunUnit();
-    const float now = Timer();
+    const double now = SteadySeconds();
     WatchLink(now);
     if ((unit.ChanError(ch) & kReadingsStopped) == 0) return false;
     LookAtUnit(ch);
     const ChannelReadings& r = Channels(ch);
-    if (r.intake.time == 0.0f) return true;
+    if (r.intake.time == 0.0) return true;
     const double live = std::max<double>(OrunTiming::MissingReadingSeconds, kLivePeriods * unit.ChanPeriod(ch));
-    double silent = modUtil::TimeDiff(r.intake.time, now);
-    if (Replies.linkBack != 0.0f) silent = std::min<double>(silent, modUtil::TimeDiff(Replies.linkBack, now));
+    double silent = now - r.intake.time;
+    if (Replies.linkBack != 0.0) silent = std::min(silent, now - Replies.linkBack);
     return silent > live;
 }
 
@@ -274,12 +275,13 @@ void NoteReading(int16_t ch, int32_t inputType, double seconds) {
     if (!Channels.inRange(ch)) return;
     ChannelReadings& r = Channels(ch);
     r.measured.input = inputType;
-    r.measured.time = Timer();
+    r.measured.time = SteadySeconds();
     if (seconds > 0.0 && std::isfinite(seconds)) NoteNew(r, {gChanUser(ch), seconds});
     else NoteNew(r);
 }
 
 void ForgetReadings() {
+    ChannelRun::Forget();
     Channels.fill(ChannelReadings{});
     Replies = ReadingReplies{};
 }
@@ -308,7 +310,7 @@ bool InputReads(int16_t ch, bool fresh) {
     const auto& measured = Channels(ch).measured;
     if (measured.input != type) return false;
     const double live = std::max(kLivePeriods * RunQCM().Period(), kShortestLive);
-    return modUtil::TimeDiff(measured.time, Timer()) <= live;
+    return SteadySeconds() - measured.time <= live;
 }
 
 }  // namespace
@@ -358,15 +360,15 @@ bool HoldBlindChannels() {
 }
 
 void NoteUnitReply(bool reading, bool noReading, double askAgeSeconds) {
-    const float now = Timer();
+    const double now = SteadySeconds();
     if (noReading) {
         Replies.noReadingSince = true;
-        Replies.noReadingAsked = modUtil::SecondsBefore(now, askAgeSeconds);
+        Replies.noReadingAsked = now - (std::isfinite(askAgeSeconds) && askAgeSeconds > 0.0 ? askAgeSeconds : 0.0);
     }
     // After a stall of the link (a reset, a unit that restarted) no reading from before it
     // drives anything, and the gap it leaves says nothing of the readings' pace.
     const bool stall =
-        Replies.last != 0.0f && modUtil::TimeDiff(Replies.last, now) > OrunTiming::MissingReadingSeconds;
+        Replies.last != 0.0 && now - Replies.last > OrunTiming::MissingReadingSeconds;
     WatchLink(now);
     if (stall) Replies.linkBack = now;
     if (stall) {
@@ -386,7 +388,7 @@ void NoteLinkLapse() {
     // detector's silence.
     SpendReadings();
     Replies.noReadingSince = false;
-    Replies.lastReading = Timer();
+    Replies.lastReading = SteadySeconds();
     Replies.linkBack = Replies.lastReading;
 }
 

@@ -57,14 +57,14 @@ struct ChannelReadings {
         // A reading came since the last control tick, or since the readings were spent:
         // taken, it is the next tick's step.
         bool sinceTick = false;
-        // When the intake saw the last reading come (timer value; 0 none yet).
-        float time = 0.0f;
+        // When the intake saw the last reading come (SteadySeconds; 0 none yet).
+        double time = 0.0;
     } intake;
-    // The last quartz or analog reading: its film's input type (-1 none) and timer value.
+    // The last quartz or analog reading: its film's input type (-1 none) and SteadySeconds.
     // The detector's readings leave it alone: they are live by their own rule.
     struct {
         int32_t input = -1;
-        float time = 0.0f;
+        double time = 0.0;
     } measured;
     // The layer record the loop belongs to, and whether it has set a power on a reading in
     // that layer.
@@ -76,17 +76,17 @@ struct ChannelReadings {
     bool stepNotNumber = false;
     bool notNumberNamed = false;
 };
-// What the replies of the unit tell of its readings: the timer values of its last good
+// What the replies of the unit tell of its readings: the moments (SteadySeconds) of its last good
 // reply and last reading reply, whether it said it has no reading ready ("F0") since that
 // reading reply, and when the last such question was first asked.
 struct ReadingReplies {
-    float last = 0.0f;
-    float lastReading = 0.0f;
+    double last = 0.0;
+    double lastReading = 0.0;
     bool noReadingSince = false;
-    float noReadingAsked = 0.0f;
+    double noReadingAsked = 0.0;
     // When the link was last seen not running, lapsed or stalled (0 never): a detector's
     // silence is counted from then at the earliest. The link's count of stalls then.
-    float linkBack = 0.0f;
+    double linkBack = 0.0;
     uint32_t stalls = 0;
 };
 

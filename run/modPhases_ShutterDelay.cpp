@@ -37,10 +37,10 @@ QString FailureText(const FilmRec& f, int16_t ch) {
 void InitPhaseShutterDelay() {
     ORUN_PROC("modPhases_InitPhaseShutterDelay");
     try {
-        PhaseStartTime = Timer();
+        PhaseStartTime = SteadySeconds();
         for (int16_t ch = 0; ch <= 7; ++ch) {
             if (RunApp().ChanFilm(ch) < 1 || IsManualControl(RunApp().ChanPhase(ch))) continue;
-            CaptureStart(ch) = Timer();
+            CaptureStart(ch) = SteadySeconds();
             RunApp().setChanPhase(ch, PhaseCode::ShutterDelay);
             modCalculations::ResetPID(ch);
         }
@@ -76,8 +76,8 @@ void DoPhaseShutterDelay() {
             if (app.ChanOutput(ch) < 0 || f->Shutter_Delay < 1) continue;
             const LayerRec* layer = ChanLayerRec(ch);
             const double rate = layer ? layer->Rate : 0.0;
-            const float now = Timer();
-            const float held = modUtil::TimeDiff(CaptureStart(ch), now);
+            const double now = SteadySeconds();
+            const double held = now - CaptureStart(ch);
             if (PhaseElapsed() >= f->Shutter_Delay && held < kCaptureHold) {
                 app.setPhase(PhaseCode::Stopped);
                 MsgBox(FailureText(*f, ch), vbCritical);

@@ -665,7 +665,7 @@ private:
     void ORUNTimer_Timer();
     // After a reading reply asked at the time asked: an active channel that has no reading
     // in it (read) and had none for more than MissingReadingSeconds by then is in error.
-    void CheckMissingReadings(float asked, const bool (&read)[8]);
+    void CheckMissingReadings(double asked, const bool (&read)[8]);
     void FrameReceived();
     // A frame that failed its checks (garbled, cut short, altered).
     void BadFrame();

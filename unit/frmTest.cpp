@@ -206,7 +206,7 @@ void frmTest::cmdLogStart_Click() {
         modFileUtil::KillFile(LogFile());
         modFileUtil::AppendToTextFile(LogFile(), LogMark(QStringLiteral("Start: CH")));
         modFileUtil::AppendToTextFile(LogFile(), QStringLiteral("Time, Current"));
-        LogStart_ = Timer();
+        LogStart_ = SteadySeconds();
         Logging_ = true;
     } catch (...) {
         gErr.HandleError();
@@ -259,7 +259,7 @@ void frmTest::ShowReading(const QString& R) {
     grdRdgs->setCellText(0, 3, vb::Format(sum / 3, fmt));
 
     if (!Logging_ || modStrings::GetDelimitedWord(R, Channel_ + 2, QStringLiteral(";")).isEmpty()) return;
-    modFileUtil::AppendToTextFile(LogFile(), vb::Format(modUtil::TimeDiff(LogStart_, Timer()), QStringLiteral("0.00")) +
+    modFileUtil::AppendToTextFile(LogFile(), vb::Format(SteadySeconds() - LogStart_, QStringLiteral("0.00")) +
                                                  QStringLiteral(", ") +
                                                  vb::Format(unit.ChanFlux(Channel_), fmt));
     // A spinner on the Start button shows that lines are written.

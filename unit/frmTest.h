@@ -69,7 +69,7 @@ private:
     int16_t Ramp_ = 0;
     int32_t SavedVolts_ = 0;
     bool Logging_ = false;
-    float LogStart_ = 0;
+    double LogStart_ = 0.0;
 };
 
 // The open service window, or a new one.

@@ -1,4 +1,5 @@
 // The channel calculations over the real application, unit and quartz objects.
+#include <cmath>
 #include "RunFixture.h"
 
 #include "app/cErrHandler.h"
@@ -29,7 +30,7 @@ TEST_F(Calculations, AChannelWithoutALayerGivesZeroAndLeavesItsPidStateAlone) {
     EXPECT_EQ(CalcChanUser(5), 0.0);
     EXPECT_EQ(CalcChanDev(5), 0.0);
     EXPECT_EQ(CalcChanRatio(5), 0.0);
-    EXPECT_EQ(CalcChanThick(5), 0.0);
+    EXPECT_EQ(CalcChanThick(5, 1.0), 0.0);
     EXPECT_EQ(CalcPIDPower(dev, 0.5, 5), 0.0);
     EXPECT_EQ(gPIDErr0(5), 1.5);
     EXPECT_EQ(gPIDHold(5), 4);
@@ -156,9 +157,9 @@ TEST_F(Calculations, RatioIsFilteredAndNothingIsFilteredWithoutADenominator) {
     EXPECT_DOUBLE_EQ(gChanRatioFilter(0).Average(), 3.0);
 }
 
-// The emission detector integrates its rate over the time since the last meter refresh;
-// a quartz channel keeps the monitor's own total; an analog input has none; in HOLD POWER
-// during DEPOSIT every channel integrates.
+// A reading grows the emission detector's total by its rate over the time it covers; a
+// quartz channel keeps the monitor's own total, under HOLD POWER too; an analog input has
+// none but in HOLD POWER during DEPOSIT; a time that is no number, or below 0, adds nothing.
 TEST_F(Calculations, ThicknessByInputTypeAndHoldPowerDuringDeposit) {
     Deposit({0, 1, 2});
     Film(1).Input_Type = 2;
@@ -168,24 +169,17 @@ TEST_F(Calculations, ThicknessByInputTypeAndHoldPowerDuringDeposit) {
         gChanUser(ch) = 4.0;
         gChanTotal(ch) = 1.0;
     }
-    Clock::Advance(2500);
-    EXPECT_DOUBLE_EQ(CalcChanThick(0), 1.0 + 2.5 * 4.0 * 0.001);
-    EXPECT_DOUBLE_EQ(CalcChanThick(1), 1.0);
-    EXPECT_EQ(CalcChanThick(2), 0.0);
+    EXPECT_DOUBLE_EQ(CalcChanThick(0, 2.5), 1.0 + 2.5 * 4.0 * 0.001);
+    EXPECT_DOUBLE_EQ(CalcChanThick(1, 2.5), 1.0);
+    EXPECT_EQ(CalcChanThick(2, 2.5), 0.0);
+    for (double nonsense : {-1.0, std::nan(""), HUGE_VAL}) EXPECT_DOUBLE_EQ(CalcChanThick(0, nonsense), 1.0);
 
     App().setChanPhase(1, PhaseCode::HoldPower);
     App().setChanPhase(2, PhaseCode::HoldPower);
-    EXPECT_DOUBLE_EQ(CalcChanThick(1), 1.0 + 2.5 * 4.0 * 0.001);
-    EXPECT_DOUBLE_EQ(CalcChanThick(2), 1.0 + 2.5 * 4.0 * 0.001);
+    EXPECT_DOUBLE_EQ(CalcChanThick(1, 2.5), 1.0);
+    EXPECT_DOUBLE_EQ(CalcChanThick(2, 2.5), 1.0 + 2.5 * 4.0 * 0.001);
     App().setPhase(PhaseCode::ShutterDelay);
-    EXPECT_EQ(CalcChanThick(2), 0.0);
-
-    // Across midnight the step is still the time since the refresh.
-    gChanTotal(0) = 1.0;  // entering SHTR DLY cleared it
-    Clock::SetFixed(QDateTime(QDate(2024, 5, 6), QTime(23, 59, 59)));
-    gLastMeterTime = Timer();
-    Clock::Advance(2000);
-    EXPECT_NEAR(CalcChanThick(0), 1.0 + 2.0 * 4.0 * 0.001, 1e-6);
+    EXPECT_EQ(CalcChanThick(2, 2.5), 0.0);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_F(ChannelError, ADeviationBeyondTheLimitForMoreThanFiveSecondsSwitchesTheEr
     Layer(0).Rate = 10.0;
     App().setPhase(PhaseCode::Deposit);
     App().setChanPhase(0, PhaseCode::Deposit);
-    form.ChanErrorSince(0) = Timer();  // as the entry to DEPOSIT sets it
+    form.ChanErrorSince(0) = SteadySeconds();  // as the entry to DEPOSIT sets it
     gChanUser(0) = 11.2;
     gChanDev(0) = CalcChanDev(0);
     ASSERT_NEAR(gChanDev(0), 12.0, 1e-9);

@@ -202,8 +202,8 @@ TEST_F(MainWindowTest, ScreenshotDuringARun) {
     gORUN->setPower(0, 42.0);
     gORUN->setPower(1, 17.5);
     gORUN->SendPower();
-    form->RunStartTime = Timer() - 754.0f;
-    form->LayerStartTime = Timer() - 121.0f;
+    form->RunStartTime = SteadySeconds() - 754.0;
+    form->LayerStartTime = SteadySeconds() - 121.0;
     int readings = 0;
     QObject::connect(gORUN, &cORUN::ORUNResponse, [&](const QString& r) { readings += r.startsWith('G'); });
     ASSERT_TRUE(WaitUntil([&] { return readings >= 20; }, 8000));

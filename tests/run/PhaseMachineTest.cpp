@@ -79,8 +79,16 @@ TEST_F(PhaseMachine, ThePhaseClockCountsAcrossMidnightWithinADay) {
     EXPECT_EQ(PhasePercent(), 100.0);
     PhaseDuration = 1e6f;
     EXPECT_EQ(PhaseRemaining(), 86399.0);
-    PhaseStartTime = Timer() + 0.5f;  // a day less half a second ago
+    PhaseStartTime = SteadySeconds() - 86399.5;  // a day less half a second ago
     EXPECT_EQ(PhaseElapsed(), 86399.0);
+    // The time of day stepped an hour either way (a daylight-saving change, a time
+    // server's step) changes no elapsed time.
+    PhaseStartTime = SteadySeconds() - 30.0;
+    for (int64_t step : {3600000LL, -7200000LL}) {
+        Clock::StepTimeOfDay(step);
+        EXPECT_NEAR(PhaseElapsed(), 30.0, 0.01);
+        EXPECT_NEAR(PhaseRemaining(), PhaseDuration - 30.0, 0.01);
+    }
     for (int16_t phase : {PhaseCode::StopLayer, PhaseCode::Stopped, PhaseCode::StartLayer, PhaseCode::Index}) {
         App().setPhase(phase);
         EXPECT_EQ(PhasePercent(), 0.0) << phase;

@@ -97,14 +97,11 @@ protected:
         for (int16_t ch = 0; ch <= 2; ++ch) Note(chanPhases[ch], QString::number(App().ChanPhase(ch)));
     }
 
-    // The reading reply of the main window: readings, thickness, then one control tick.
+    // The reading reply of the main window: readings (each grows its thickness), then one
+    // control tick.
     void OnReading() {
         for (int16_t ch = 0; ch <= 7; ++ch)
             if (App().ChanFilm(ch) >= 1) RunMainForm().SaveReading(ch, Unit().ChanFlux(ch));
-        if (App().Phase() > PhaseCode::Stopped)
-            for (int16_t ch = 0; ch <= 7; ++ch)
-                if (App().ChanFilm(ch) >= 1) gChanTotal(ch) = CalcChanThick(ch);
-        gLastMeterTime = Timer();
         ++readings;
         if (App().Phase() != PhaseCode::Stopped) modPhases::DoPhase();
         for (int16_t ch = 0; ch <= 2; ++ch) Note(chanPhases[ch], QString::number(App().ChanPhase(ch)));

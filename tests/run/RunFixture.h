@@ -36,7 +36,7 @@ protected:
         ProgramObjects::CreateUnit();
         SoundCalibration(RunUnit());
         ProgramObjects::CreateQCM();
-        gLastMeterTime = Timer();
+        gLastMeterTime = SteadySeconds();
     }
 
     void TearDown() override {
