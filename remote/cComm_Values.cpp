@@ -139,7 +139,7 @@ QString cComm::MsgUV(const QString& sMsg) {
     case 11: {  // a manual ramp from the present set point to the value
         LayerRec& layer = CurrentLayer(c);
         layer.ManRampFromRate = modPhases::RateTarget(c);
-        layer.ManRampStart = Timer();
+        layer.ManRampStart = SteadySeconds();
         layer.ManRampToRate = vb::Val(text);
         RunApp().setChanPhase(c, PhaseCode::ManRamp);
         break;
@@ -147,7 +147,7 @@ QString cComm::MsgUV(const QString& sMsg) {
     case 31: {  // the ramp's slope, per minute; it goes on from the present set point
         LayerRec& layer = CurrentLayer(c);
         layer.ManRampFromRate = modPhases::RateTarget(c);
-        layer.ManRampStart = Timer();
+        layer.ManRampStart = SteadySeconds();
         layer.ManRampSlope = vb::Val(text) / 60.0;
         break;
     }

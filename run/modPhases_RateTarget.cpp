@@ -44,7 +44,7 @@ double ManualRampTarget(int16_t ch, LayerRec& layer) {
     const double from = layer.ManRampFromRate;
     const double to = layer.ManRampToRate;
     const double slope = layer.ManRampSlope;
-    const double t = modUtil::TimeDiff(static_cast<float>(layer.ManRampStart), Timer());
+    const double t = SteadySeconds() - layer.ManRampStart;
     bool reached = slope <= 0.0;
     double target = to;
     if (!reached) {
