@@ -51,7 +51,7 @@ struct LayerRec {
     double Ramp2Rate = 0;
     int32_t Ramp2Time = 0;
     // A manual rate ramp, run-time only: the set point runs from ManRampFromRate towards
-    // ManRampToRate by ManRampSlope per second since ManRampStart (timer seconds).
+    // ManRampToRate by ManRampSlope per second since ManRampStart (SteadySeconds).
     double ManRampStart = 0;
     double ManRampFromRate = 0;
     double ManRampToRate = 0;

@@ -102,10 +102,12 @@ private:
     // ---- Dispatch (cComm_Dispatch.cpp) ----
     // The body of the reply to a request frame without its CR: ACK or NAK and what
     // follows them, without echo, final ";", checksum and CR. nSource is where the
-    // request came from: 0 the relay, 1..9 the serial port, 10 TCP. sAnswered is null
-    // for a request; for a frame repeated by a further CR it is the body the frame was
-    // answered the first time: the frame is checked again, a query is answered anew, and
-    // an update is answered that body again without acting again.
+    // request came from: 0 the relay, 1..9 the serial port, 10 TCP. A frame holding a
+    // character outside the protocol (RemoteFrame::IsRequestChar) is refused with NAK 03
+    // before its checksum or command is looked at, so no handler reads one. sAnswered is
+    // null for a request; for a frame repeated by a further CR it is the body the frame
+    // was answered the first time: the frame is checked again, a query is answered anew,
+    // and an update is answered that body again without acting again.
     QString MsgResponse(int16_t nSource, const QString& sMsg, const QString* sAnswered);
     // Exclusive-or of the 8-bit character codes as two upper-case hexadecimal digits.
     static QString CalcChkSum(const QString& sText);

@@ -41,6 +41,10 @@ QString cComm::MsgResponse([[maybe_unused]] int16_t nSource, const QString& sMsg
         if (RunApp().Phase() == PhaseCode::Shutdown) return Nak(NakCode::TMO);
         const int length = vb::Len(sMsg);
         if (length <= 6) return Nak(NakCode::FMT);
+        // Before the checksum, which a NUL leaves as it was: a frame holding any character
+        // outside the protocol acts on nothing. Every handler reads its fields and numbers
+        // from this frame alone, so none of them ever meets such a character.
+        if (!RemoteFrame::HoldsOnlyRequestChars(sMsg)) return Nak(NakCode::FMT);
         // "00" means the client did not compute a checksum; any other value must match
         // exactly (lower-case digits do not).
         const QString checksum = vb::Right(sMsg, 2);

@@ -6,7 +6,8 @@
 enum class NakCode : int16_t {
     CMD = 1,  // not a command of the server
     PRM = 2,  // no such parameter number, or a value or item the handler refuses
-    FMT = 3,  // frame of 6 characters or fewer, or no ";" before its checksum
+    FMT = 3,  // frame of 6 characters or fewer, a character outside the protocol in it,
+              // or no ";" before its checksum
     CHK = 4,  // wrong checksum
     REQ = 5,  // not allowed in the present run phase
     UNK = 6,  // a failure while the handler ran

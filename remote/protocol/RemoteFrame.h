@@ -5,6 +5,7 @@
 #include "remote/protocol/NakCode.h"
 
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 
 namespace RemoteFrame {
@@ -25,6 +26,20 @@ inline QString CalcChkSum(const QString& sText) {
     constexpr char kDigits[] = "0123456789ABCDEF";
     const char digits[] = {kDigits[sum >> 4], kDigits[sum & 0x0F]};
     return QString::fromLatin1(digits, 2);
+}
+
+// The characters a request is made of: printable ASCII, from the blank to "~" (names and
+// file paths travel as typed, blanks and backslashes included). The CR that ends a frame
+// is not part of it. A control character, DEL or an 8-bit byte is part of no request:
+// line noise, or a serial line's break, which reads as NUL. A frame holding one is refused
+// whole, whatever its checksum says: a NUL leaves the exclusive-or unchanged, and the
+// leading-number reading would stop at it ("3<NUL>7" reads 3) or skip it (a tab or line
+// feed inside "3<TAB>7" reads 37), so the request would act as another.
+inline constexpr bool IsRequestChar(char16_t c) { return c >= 0x20 && c <= 0x7E; }
+inline bool HoldsOnlyRequestChars(QStringView text) {
+    for (const QChar c : text)
+        if (!IsRequestChar(c.unicode())) return false;
+    return true;
 }
 
 // The name of a refusal code.

@@ -5,7 +5,11 @@
 // ";", the checksum of all before it and CR. No error may reach the error handler (it
 // would show a box), and the collector never holds more than its bound. Only a frame its
 // "@" began is handed over as a request, once; a repeat is the frame before it again, and
-// what no "@" began holds none.
+// what no "@" began holds none. A frame holding a character outside printable ASCII is
+// refused with NAK 03 (07 while shutting down) and changes none of what a request sets.
+#include "app/PhaseCode.h"
+#include "app/SettingsGlobals.h"
+#include "app/SystemFlags.h"
 #include "app/cApp.h"
 #include "platform/Brevox.h"
 #include "platform/Dialogs.h"
@@ -16,6 +20,7 @@
 #include <QCoreApplication>
 #include <cstdint>
 #include <cstdlib>
+#include <tuple>
 
 namespace {
 
@@ -29,7 +34,16 @@ struct FuzzRelay : BrevoxComm {
 };
 FuzzRelay* gRelay = nullptr;
 
+// What the requests of the commands set, and the run's place.
+auto Settings() {
+    return std::make_tuple(gApp->Phase(), gApp->ProcNum(), gApp->ProcLayer(), LogMode, LogFile, LogInterval,
+                           LogType, Simulate, SystemFlags);
+}
+
 void ask(const QString& request) {
+    bool outside = false;
+    for (const QChar c : request) outside = outside || c.unicode() < 0x20 || c.unicode() > 0x7E;
+    const auto before = Settings();
     gRelay->reply.clear();
     emit gRelay->CommandEvent(request + u'\r');
     const QByteArray& r = gRelay->reply;
@@ -39,6 +53,11 @@ void ask(const QString& request) {
     uint8_t sum = 0;
     for (qsizetype i = 0; i < r.size() - 3; ++i) sum ^= static_cast<uint8_t>(r[i]);
     check(r[r.size() - 4] == ';' && r.mid(r.size() - 3, 2) == QByteArray::number(sum + 256, 16).right(2).toUpper());
+    if (outside) {
+        const QByteArray body = r.mid(echo.size(), r.size() - echo.size() - 4);
+        check(body == (gApp->Phase() == PhaseCode::Shutdown ? "\x15;07" : "\x15;03"));
+        check(Settings() == before);
+    }
 }
 
 }  // namespace

@@ -254,6 +254,17 @@ TEST_F(RemoteCommands, ValuesOutsideTheirUsesChangeNothingAndLocksHoldOnlyTheOpe
     gApp->setPhase(PhaseCode::Deposit);
     EXPECT_EQ(Body("@UV;11;3"), kAck);
     EXPECT_EQ(Body("@QV;51"), kUnk);
+    // A client's ramp runs on a clock that never steps: the time of day put back an hour
+    // mid-ramp (a daylight-saving change) neither ends the ramp nor holds it.
+    EXPECT_EQ(Body("@UV;31;6"), kAck);
+    EXPECT_EQ(Body("@UV;11;9"), kAck);
+    const auto minutesLeft = [&] { return Body("@QV;51").mid(2).toDouble(); };
+    const double before = minutesLeft();
+    ASSERT_GT(before, 0.5);
+    Clock::StepTimeOfDay(-3600 * 1000);
+    Clock::Advance(10 * 1000);
+    EXPECT_NEAR(before - minutesLeft(), 10.0 / 60.0, 0.011);
+    EXPECT_EQ(gApp->ChanPhase(0), PhaseCode::ManRamp);
 
     // The sensor 1 lock shows at once and stays for the operator after a client's press,
     // which it does not hold.

@@ -19,6 +19,12 @@ TEST_F(RemoteStation, RequestsAreRefusedInTheirOrderAndRepliesCarryTheirOwnCheck
         {"@QPx5;00\r", "@QPx\x15;02;2E\r"},      // the fourth character is echoed as it came
         {"@UL;2;1;3;100\r", "@UL;\x15;03;74\r"},  // cut before its ";00": no ";" before "00"
         {"@QU;70000;00\r", "@QU;\x15;06;6C\r"},
+        // A character outside printable ASCII refuses the frame whole, before its checksum
+        // (which covers the 8-bit one here) and its command are looked at: a tab the
+        // number reading would skip, an 8-bit byte in a value, one in the command.
+        {"@QP;\t5;00\r", "@QP;\x15;03;6C\r"},
+        {"@QP;5\xB5;C1\r", "@QP;\x15;03;6C\r"},
+        {"@\xC0P;5;00\r", "@\xC0P;\x15;03;FD\r"},
     };
     QSignalSpy rx(comm.get(), &cComm::CommRx);
     QSignalSpy tx(comm.get(), &cComm::CommTx);

@@ -104,10 +104,11 @@ TEST_F(RemoteStation, TcpAndTheSerialLineAnswerAlikeUntilShutdown) {
         EXPECT_EQ(peer->Replies(1), QByteArray("@UU;\x06;46\r"));
     }
     gApp->setPhase(PhaseCode::Shutdown);
-    // A CR repeating that update is refused like any frame, not told its earlier ACK.
+    // A CR repeating that update is refused like any frame, not told its earlier ACK; a
+    // frame holding a NUL is told the program is ending before it is found malformed.
     for (Peer* peer : {static_cast<Peer*>(&client), &terminal}) {
-        peer->Send("\r@QU;4;00\r@QU;4;77\r");
-        EXPECT_EQ(peer->Replies(3), QByteArray("@UU;\x15;07;69\r@QU;\x15;07;6D\r@QU;\x15;07;6D\r"));
+        peer->Send(QByteArray("\r@QU;4;00\r@QU;4;77\r@QU;4\0;00\r", 29));
+        EXPECT_EQ(peer->Replies(4), QByteArray("@UU;\x15;07;69\r@QU;\x15;07;6D\r@QU;\x15;07;6D\r@QU;\x15;07;6D\r"));
     }
 
     // A closed serial port takes requests in but sends nothing; switched off it takes none.

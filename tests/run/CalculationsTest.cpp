@@ -110,7 +110,7 @@ TEST_F(Calculations, DeviationOnlyInTheSetPointPhasesAndZeroForASetPointOfZero) 
     Layer(0).ManRampFromRate = 2.0;
     Layer(0).ManRampToRate = 4.0;
     Layer(0).ManRampSlope = 1.0;
-    Layer(0).ManRampStart = Timer();
+    Layer(0).ManRampStart = SteadySeconds();
     gChanUser(0) = 2.5;
     App().setPhase(PhaseCode::Deposit);
     for (int16_t phase : {9, 10, 30, 31, 32}) {

@@ -124,7 +124,7 @@ TEST_F(PhaseMachine, RateRampsStartFromTheMeasuredRateAndManualRampsEndOnTheirTa
                           Case{4, 1, 1, 3, 1, false}, Case{2, 4, 0, 0, 4, false}}) {
         App().setChanPhase(0, PhaseCode::ManRamp);
         l.Rate = 9.0;
-        l.ManRampFromRate = c.from, l.ManRampToRate = c.to, l.ManRampSlope = c.slope, l.ManRampStart = Timer();
+        l.ManRampFromRate = c.from, l.ManRampToRate = c.to, l.ManRampSlope = c.slope, l.ManRampStart = SteadySeconds();
         Seconds(c.t);
         EXPECT_NEAR(RateTarget(0), c.target, 1e-3) << c.from << ">" << c.to << " after " << c.t;
         EXPECT_EQ(App().ChanPhase(0), c.ramping ? PhaseCode::ManRamp : PhaseCode::Deposit);

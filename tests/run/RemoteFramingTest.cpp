@@ -4,7 +4,15 @@
 // repeated frame again, as it was answered; noise with a refusal) and never starts, stops
 // or sets anything, while a client on the other endpoint drives the station meanwhile.
 // Judged by the run's phase, the power the emulated unit holds on output 1 and the replies.
+//
+// A request is made of printable ASCII alone. A character outside it (a control character,
+// as a serial line's break gives NUL, DEL, an 8-bit byte) anywhere in a frame refuses the
+// frame whole with NAK 03, however sound the rest and its checksum: a NUL leaves the
+// checksum as it was, and a number read up to it ("3<NUL>7") or across it ("3<TAB>7")
+// would be another number, a name holding it another name.
 #include "MainWindowFixture.h"
+
+#include "remote/protocol/RemoteFrame.h"
 
 #include "platform/VbControls.h"
 #include "platform/Winsock.h"
@@ -80,24 +88,39 @@ struct Step {
 constexpr double kNotJudged = std::numeric_limits<double>::quiet_NaN();
 const std::string kAck = "@UP;<06>";
 
+// The station's two remote endpoints, each with its client: the far end of an emulated
+// serial line (COM8) and a TCP connection.
+struct Endpoints {
+    void Open(TempProgramFolder& folder, frmMain* form) {
+        qputenv("ORUN_COM8", line.Open().toLocal8Bit());
+        port = FreeRemotePort(24000);
+        ASSERT_NE(port, 0);
+        folder.write(QStringLiteral("ORUN.CFG"),
+                     QStringLiteral("[SftwComm]\r\nPort=8\r\nEthernetPort=%1\r\n").arg(port).toLatin1());
+        gComm->Init(form->msCommSftw, form->tcpProgramServer, folder.file(QStringLiteral("ORUN.CFG")));
+        gComm->setRS232Enabled(true);
+        ASSERT_TRUE(gComm->RS232Enabled());
+        serial.write = [this](const QByteArray& b) { line.Write(b); };
+        QObject::connect(&line, &PtyLine::Received, [this](const QByteArray& b) { serial.inbox += b; });
+        tcp = std::make_unique<TcpClient>(port);
+        ASSERT_EQ(tcp->socket.state(), QAbstractSocket::ConnectedState);
+    }
+    PtyLine line;
+    quint16 port = 0;
+    Client serial;
+    std::unique_ptr<TcpClient> tcp;
+};
+
 }  // namespace
 
 TEST_F(MainWindowTest, ARemoteRequestActsOnceWhateverTheLineAddsOnEitherEndpoint) {
     Station({0});
     Connect();
-    PtyLine line;
-    qputenv("ORUN_COM8", line.Open().toLocal8Bit());
-    const quint16 port = FreeRemotePort(24000);
-    ASSERT_NE(port, 0);
-    folder.write(QStringLiteral("ORUN.CFG"),
-                 QStringLiteral("[SftwComm]\r\nPort=8\r\nEthernetPort=%1\r\n").arg(port).toLatin1());
-    gComm->Init(form->msCommSftw, form->tcpProgramServer, folder.file(QStringLiteral("ORUN.CFG")));
-    gComm->setRS232Enabled(true);
-    ASSERT_TRUE(gComm->RS232Enabled());
-    Client serial{[&line](const QByteArray& b) { line.Write(b); }, {}};
-    QObject::connect(&line, &PtyLine::Received, [&serial](const QByteArray& b) { serial.inbox += b; });
-    auto tcp = std::make_unique<TcpClient>(port);
-    ASSERT_EQ(tcp->socket.state(), QAbstractSocket::ConnectedState);
+    Endpoints endpoints;
+    ASSERT_NO_FATAL_FAILURE(endpoints.Open(folder, form));
+    Client& serial = endpoints.serial;
+    std::unique_ptr<TcpClient>& tcp = endpoints.tcp;
+    const quint16 port = endpoints.port;
 
     const auto going = [] { return gApp->Phase() != PhaseCode::Stopped && gApp->Phase() != PhaseCode::StopLayer; };
     const auto held = [&] { return (unit.Model().powerCode[0] - OutputCode::ZeroVolts) * 100.0 / OutputCode::Span; };
@@ -121,7 +144,7 @@ TEST_F(MainWindowTest, ARemoteRequestActsOnceWhateverTheLineAddsOnEitherEndpoint
         {"a query whose \"@\" was lost", false,
          {{Noisy, "@UP;2;00\r", {kAck}}, {Other, "@UP;3;00\r", {kAck}}, {Noisy, "QP;5;00\r", {"QP;5<15>;01"}}},
          false, 0.0},
-        {"a START whose \"@\" is one bit off", false, {{Noisy, "\xC0UP;2;00\r", {"<C0>UP;<15>;01"}}}, false, 0.0},
+        {"a START whose \"@\" is one bit off", false, {{Noisy, "\xC0UP;2;00\r", {"<C0>UP;<15>;03"}}}, false, 0.0},
         {"a START with a bad checksum, twice", false,
          {{Noisy, "@UP;2;75\r\r", {"@UP;<15>;04", "@UP;<15>;04"}}}, false, 0.0},
         {"CR LF pairs", false,
@@ -176,5 +199,70 @@ TEST_F(MainWindowTest, ARemoteRequestActsOnceWhateverTheLineAddsOnEitherEndpoint
     ASSERT_EQ(tcp->socket.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(tcp->Send("\r", 1), Replies{"<15>;03"});
     EXPECT_FALSE(going());
+    EXPECT_EQ(boxes.count(), 0) << boxes.prompts().join('|').toStdString();
+}
+
+TEST_F(MainWindowTest, ARequestHoldingACharacterOutsideTheProtocolActsOnNothingOnEitherEndpoint) {
+    Station({0});
+    Connect();
+    Endpoints endpoints;
+    ASSERT_NO_FATAL_FAILURE(endpoints.Open(folder, form));
+    PressButton(form->cmdFunc(0));
+    ASSERT_TRUE(WaitUntil([&] { return gApp->Phase() == PhaseCode::Deposit; }, 5000));
+    LogInterval = 5;
+    LogFile = QStringLiteral("RUN.LOG");
+
+    // Every character outside the protocol: the controls but CR (NUL, a break; LF and TAB,
+    // which the leading-number reading skips), DEL, and 8-bit bytes (noise, a bit flipped).
+    QByteArray outside;
+    for (int c = 0x00; c < 0x20; ++c)
+        if (c != '\r') outside += static_cast<char>(c);
+    outside += "\x7F\x80\xA0\xC0\xFF";
+    // A query and two updates, each of which, split at its parameter number, reads as
+    // STOP (3); acting as itself it would set the log's interval or file.
+    const QByteArray requests[] = {"@QP;37", "@UP;37;19", "@UP;36;X.TXT"};
+    for (const char bad : outside) {
+        for (Client* client : {&endpoints.serial, static_cast<Client*>(endpoints.tcp.get())}) {
+            SCOPED_TRACE((client == &endpoints.serial ? "serial, " : "TCP, ") + Shown(QByteArray(1, bad)));
+            // The character stands at every place after the "@": in the command letters, in
+            // the parameter number, in a value, before the checksum, inside it and before
+            // the CR. Where it stands before the checksum, the checksum covers it, so that
+            // nothing but the character can be what refuses the frame.
+            QByteArray frames;
+            Replies refused;
+            for (const QByteArray& request : requests) {
+                const QByteArray checked = request + ';';
+                const QByteArray whole = checked + RemoteFrame::CalcChkSum(QString::fromLatin1(checked)).toLatin1();
+                for (qsizetype at = 1; at <= whole.size(); ++at) {
+                    QByteArray frame = whole;
+                    frame.insert(at, bad);
+                    if (at < checked.size()) {
+                        frame.chop(2);
+                        frame += RemoteFrame::CalcChkSum(QString::fromLatin1(frame)).toLatin1();
+                    }
+                    frames += frame + '\r';
+                    refused.push_back(Shown(frame.left(4)) + "<15>;03");
+                }
+            }
+            EXPECT_EQ(client->Send(frames, refused.size()), refused);
+            EXPECT_EQ(gApp->Phase(), PhaseCode::Deposit);
+            EXPECT_EQ(LogInterval, 5);
+            EXPECT_EQ(LogFile, QStringLiteral("RUN.LOG"));
+            if (HasFailure()) return;
+        }
+    }
+
+    // Whatever printable characters a client sends stay as sent: a file name with blanks,
+    // backslashes and every sign but the frame's own "@" and ";".
+    QByteArray path = "C:\\Data Logs\\";
+    for (char c = 0x20; c < 0x7F; ++c)
+        if (c != '@' && c != ';') path += c;
+    for (Client* client : {&endpoints.serial, static_cast<Client*>(endpoints.tcp.get())}) {
+        EXPECT_EQ(client->Send("@UP;36;" + path + ";00\r@QP;36;00\r", 2),
+                  (Replies{kAck, "@QP;<06>;" + path.toStdString()}));
+        EXPECT_EQ(LogFile, QString::fromLatin1(path));
+        LogFile.clear();
+    }
+    EXPECT_EQ(gApp->Phase(), PhaseCode::Deposit);
     EXPECT_EQ(boxes.count(), 0) << boxes.prompts().join('|').toStdString();
 }
