@@ -53,6 +53,9 @@ TEST_F(MainWindowChannels, ChannelErrorHoldsThePowerOnceAndClears) {
     // (It rises there at the film's rate.)
     ASSERT_TRUE(WaitUntil([&] { return unit.Model().powerCode[1] == Code(37.5) && gORUN->CommStatus() == 0; }, 10000));
 
+    // A control tick: the channel's error test, then the refresh.
+    form->JudgeChannels();
+    form->JudgeChannels();
     form->UpdateForm();
     EXPECT_EQ(form->lblSubPhase(1)->text(), "QCM1 Err: HOLD");
     EXPECT_EQ(ForeColor(form->lblSubPhase(1)), kRed);
@@ -62,11 +65,13 @@ TEST_F(MainWindowChannels, ChannelErrorHoldsThePowerOnceAndClears) {
     // While the error lasts nothing more is done.
     ASSERT_TRUE(WaitUntil([] { return gORUN->CommStatus() == 0; }, 2000));
     const int holds = Received("K");
+    form->JudgeChannels();
     form->UpdateForm();
     ASSERT_TRUE(WaitUntil([] { return gORUN->CommStatus() == 0; }, 2000));
     EXPECT_EQ(Received("K"), holds);
 
     gQCM->setQCMSensorEnabled(0, true);
+    form->JudgeChannels();
     form->UpdateForm();
     EXPECT_TRUE(form->lblSubPhase(1)->text().startsWith("HOLD POWER: ")) << form->lblSubPhase(1)->text().toStdString();
     EXPECT_EQ(ForeColor(form->lblSubPhase(1)), 0u);

@@ -84,6 +84,7 @@ TEST_F(PhaseMachine, ThePhaseClockCountsAcrossMidnightWithinADay) {
     // The time of day stepped an hour either way (a daylight-saving change, a time
     // server's step) changes no elapsed time.
     PhaseStartTime = SteadySeconds() - 30.0;
+    PhaseDuration = 100.0f;
     for (int64_t step : {3600000LL, -7200000LL}) {
         Clock::StepTimeOfDay(step);
         EXPECT_NEAR(PhaseElapsed(), 30.0, 0.01);

@@ -67,11 +67,10 @@ struct Ended {
 // Runs layer 1 (channel 0 ends it at kThick, channel 1 deposits beside it) in the view, at the
 // damping, with the time of day stepped 3 s into the deposit.
 constexpr double kThick = 0.012;  // kA: 6 s at the layer's 2 A/s
-std::optional<Ended> RunLayer(View view, double damping, int64_t stepMs, int32_t timeSetPt = 0) {
+std::optional<Ended> RunLayer(View view, double damping, int64_t stepMs) {
     RunStation t;
     t.MakeStation([&] {
         gLayer(1).Thick = kThick;
-        gLayer(1).TimeSetPt = timeSetPt;
         gLayer(2).Thick = 999.0;
     });
     if (::testing::Test::HasFatalFailure()) return std::nullopt;
@@ -123,15 +122,24 @@ TEST(RunOnReadings, ALayerEndsAtItsThicknessInEveryViewAtAnyDampingAcrossAClockS
     }
 }
 
-// A layer that ends on its time ends on the clock that never steps, in any view.
-TEST(RunOnReadings, ALayerEndsOnItsTimeWhateverTheTimeOfDayDoes) {
-    for (int64_t step : {int64_t{0}, int64_t{3600000}, int64_t{-3600000}}) {
+// The phases that run on time (ramps and soaks) run on the clock that never steps: START to
+// DEPOSIT takes as long whatever the time of day does meanwhile.
+TEST(RunOnReadings, RampsAndSoaksTakeTheirTimeWhateverTheTimeOfDayDoes) {
+    std::optional<double> base;
+    for (int64_t step : {int64_t{0}, int64_t{3600000}, int64_t{-3600000}, int64_t{-86400000 + 500}}) {
         SCOPED_TRACE(step);
-        const std::optional<Ended> e = RunLayer(step == 0 ? Process : Readings, step == 0 ? 0.0 : 10.0, step, 4);
-        ASSERT_TRUE(e.has_value());
-        EXPECT_EQ(e->status, StatusMsgCode::EndLayerTime);
-        EXPECT_NEAR(e->seconds, 4.0, 0.4);
-        EXPECT_LT(e->told, kThick);
+        RunStation t;
+        t.MakeStation();
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        t.ShowView(step == 0 ? Process : Readings);
+        ASSERT_EQ(t.Remote(QStringLiteral("@UP;2")), QString());
+        const int64_t start = TickMs();
+        t.StepTimeOfDayAfter(1500, step);
+        ASSERT_TRUE(t.TicksUntil([] { return gApp->Phase() == PhaseCode::Deposit; }, 400));
+        const double took = (TickMs() - start) / 1000.0;
+        if (!base) base = took;
+        EXPECT_NEAR(took, *base, 0.2);
+        EXPECT_GT(took, 4.0);  // the films' ramps and soaks: 2 + 1 + 1 + 1 s
     }
 }
 

@@ -655,8 +655,8 @@ protected:
         if (u.relays != kShutdownWord) return QStringLiteral("after the exit relays %1").arg(u.relays, 0, 2);
         for (int s = 0; s <= 3; ++s)
             if (u.emission[s]) return QStringLiteral("after the exit emission %1 on").arg(s);
-        const QByteArray report = folder.read(QStringLiteral("ERRORS.TXT"));
-        if (!report.isEmpty()) return QStringLiteral("error report: ") + QString::fromLatin1(report);
+        const QString report = QString::fromLatin1(folder.read(QStringLiteral("ERRORS.TXT")));
+        if (!LinkStopsOnly(report)) return QStringLiteral("error report: ") + report;
         return {};
     }
 
@@ -664,14 +664,15 @@ protected:
     // too many replies: a share lost at random, or silences close together, can cluster past
     // the limit; or whose readings come too far apart: a unit answering late) or of a START
     // it refused, of a restart the unit had, or of one the station took for one as the
-    // unit's readings could not tell.
+    // unit's readings could not tell; or of a quartz monitor the walk switched off or on.
     bool LinkStopsOnly(const QString& report) const {
         int restarts = 0;
         for (const QString& line : report.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             if (line.trimmed().isEmpty()) continue;
             if (line.contains(QLatin1String("The unit restarted"))) ++restarts;
             else if (!line.contains(QLatin1String("The link to the unit lost")) && !line.contains(QLatin1String("The unit's readings come")) &&
-                     !line.contains(QLatin1String("taken to have restarted")) && !line.contains(QLatin1String("refused - Link: ")))
+                     !line.contains(QLatin1String("taken to have restarted")) && !line.contains(QLatin1String("refused - Link: ")) &&
+                     !line.contains(QLatin1String("Quartz monitor ")))
                 return false;
         }
         return restarts <= restartsMade_;
