@@ -10,6 +10,7 @@
 #include "app/modUtil.h"
 #include "data/FilmRec.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/TarselGrid.h"
 #include "qcm/cQCM.h"
 #include "run/ChannelRun.h"
@@ -72,6 +73,8 @@ void frmMain::SaveReading(int16_t ch, double x) {
 }
 
 void frmMain::QCMEvent_QCMReading(QCMReadingArray& R, double) {
+    // A box the film's error action gives is shown once the reading has been taken in whole.
+    const DeferredBoxes told;
     const ProcTrace trace(gErr, QStringLiteral("frmMain_QCMEvent_QCMReading"));
     try {
         bool updated = false;
@@ -175,6 +178,8 @@ void frmMain::ShowQCMReadings(QCMReadingArray& R) {
 }
 
 void frmMain::QCMEvent_VeskReading(VeskReadingArray& v, double) {
+    // A box the film's error action gives is shown once the reading has been taken in whole.
+    const DeferredBoxes told;
     const ProcTrace trace(gErr, QStringLiteral("frmMain_QCMEvent_VeskReading"));
     try {
         bool updated = false;
