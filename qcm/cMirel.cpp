@@ -247,10 +247,14 @@ cMirel::Outcome cMirel::Exchange(int slot, const QString& command, QString& repl
     }
 }
 
-cMirel::Answers cMirel::Attribute(Slot& s, const QString& line) {
+void cMirel::Expire(Slot& s) {
     const int64_t now = TickMs();
     while (!s.owed.empty() && (now - s.owed.front().sentMs > kOwedMs || now < s.owed.front().sentMs))
         s.owed.pop_front();
+}
+
+cMirel::Answers cMirel::Attribute(Slot& s, const QString& line) {
+    Expire(s);
     const char kind = KindOf(line);
     if (kind != 0) {
         // The older requests of other kinds before the first one of its kind went unanswered.
@@ -395,6 +399,7 @@ void cMirel::Ask(int slot) {
     }
     // While an older request may still be answered, a revision request goes first: its
     // answer, of another kind, puts the line back in step. One at a time.
+    Expire(s);
     s.askingMarker = !s.owed.empty();
     if (s.askingMarker) {
         for (const Slot::Owed& o : s.owed)

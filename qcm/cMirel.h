@@ -165,6 +165,8 @@ private:
     // older one (whose answer is dropped), or none owed.
     enum class Answers { Newest, Older, None };
     static Answers Attribute(Slot& s, const QString& line);
+    // Forgets the requests owed longer than any answer comes: they went unanswered.
+    static void Expire(Slot& s);
     // Reads what came and drops every line answering a request no longer awaited, before a
     // new request goes out (a write discards what waits unread); false when the line is gone.
     bool Drain(int slot);

@@ -131,6 +131,11 @@ void MirelSim::Age(double hz) {
     frequency -= hz;
 }
 
+void MirelSim::SetDeposit(double hzPerSecondFromNow) {
+    Grow();
+    hzPerSecond = hzPerSecondFromNow;
+}
+
 void MirelSim::SetFrequency(double hz) {
     Grow();
     frequency = hz;

@@ -65,8 +65,10 @@ public:
     double agingPerReading = 0.0;
     void Age(double hz);
     void SetFrequency(double hz);
-    // Hz the crystal loses per second of the program's clock: a steady deposit.
+    // Hz the crystal loses per second of the program's clock: a steady deposit. A pace that
+    // changes goes through SetDeposit, so the crystal falls at the old one until then.
     double hzPerSecond = 0.0;
+    void SetDeposit(double hzPerSecondFromNow);
     // Counts anew at every request instead of once per measuring period.
     bool perRequest = false;
     // Without a crystal the count is -1.
