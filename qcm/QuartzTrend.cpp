@@ -60,8 +60,15 @@ QuartzTrend::Verdict QuartzTrend::Judge(double F, double at, double period, doub
     if (coursed_ ? OnCourse(lastF_, lastAt_, slope_, F, at, kCourseShare)
                  : std::fabs(pace) <= fastest + (kLeastCourse + kNoiseHz / std::max(seconds, period))) {
         coursed_ = true;
+        mayRestore_ = false;
         Take(F, at, pace);
         return Verdict::Taken;
+    }
+    // Off the new crystal's course, on the old one's: the new crystal was wrong counts.
+    if (mayRestore_ && at > oldAt_ && OnCourse(oldF_, oldAt_, oldSlope_, F, at, kCourseShare)) {
+        mayRestore_ = false;
+        Take(F, at, (F - oldF_) / (at - oldAt_));
+        return Verdict::Restored;
     }
     if (waiting_ && at - waitAt_ >= kSameMoment) {
         const double since = at - waitAt_;
@@ -80,6 +87,10 @@ QuartzTrend::Verdict QuartzTrend::Judge(double F, double at, double period, doub
         if (paced || crystal) {
             fromF_ = waitF_;
             fromAt_ = waitAt_;
+            mayRestore_ = !paced;
+            oldF_ = lastF_;
+            oldAt_ = lastAt_;
+            oldSlope_ = slope_;
             coursed_ = true;
             Take(F, at, newPace);
             return paced ? Verdict::NewPace : Verdict::NewCrystal;

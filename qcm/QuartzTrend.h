@@ -16,7 +16,9 @@
 //   caller keeps the thickness where it was and forms the rate afresh from the new readings.
 // Anything else keeps refusing: the newest reading waits to be confirmed by the next one. A
 // count repeated within one period is one reading, so the same wrong count twice in a
-// period confirms nothing.
+// period confirms nothing; the same digit wrong in two periods in a row looks like a new
+// crystal until the next reading comes back on the old course, and the old crystal is
+// restored.
 #include <cstdint>
 
 class QuartzTrend {
@@ -26,6 +28,8 @@ public:
         Refused,     // no deposit could give it: no reading
         NewPace,     // a reading; the one refused before it was the deposit's new pace
         NewCrystal,  // a reading of a new crystal that began at the one refused before it
+        Restored,    // a reading back on the course before the new crystal: the readings
+                     // taken for a new crystal were wrong counts, and the crystal is the old one
     };
 
     // Judges the frequency F (Hz) measured over the period (s) that ended at `at` (s, on the
@@ -44,6 +48,12 @@ public:
 
 private:
     void Take(double F, double at, double slope);
+
+    // The course before a new crystal was taken, until a reading confirms the new one.
+    bool mayRestore_ = false;
+    double oldF_ = 0.0;
+    double oldAt_ = 0.0;
+    double oldSlope_ = 0.0;
 
     bool known_ = false;
     bool coursed_ = false;  // the course was learned from two good readings

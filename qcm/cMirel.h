@@ -97,6 +97,10 @@ private:
         // Thickness (A) grown on the crystals before the present one: a crystal changed
         // mid-deposit takes over where the thickness stood.
         double carried = 0.0;
+        // The thickness origin before the last crystal change, while it may prove wrong.
+        struct Origin {
+            double zeroFrequency = 0.0, zeroOffset = 0.0, carried = 0.0;
+        } oldOrigin;
         // The sensor counts over a gate: its count renews once per measuring period and
         // repeats between. The count of the last period read, and the moment (the
         // millisecond clock) that period ended, kept in step with the sensor's own clock

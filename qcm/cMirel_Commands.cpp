@@ -198,12 +198,22 @@ int32_t cMirel::TakeReading(int k, const QString& reply, int64_t askedMs, MirelR
     }
     if (verdict == QuartzTrend::Verdict::NewCrystal) {
         // A new crystal: its first reading stands at the thickness told last, and its rate
-        // is formed from its own readings alone.
+        // is formed from its own readings alone. The old origin is kept until the new
+        // crystal's course is confirmed.
+        s.oldOrigin = {s.zeroFrequency, s.zeroOffset, s.carried};
         s.carried = s.previousThickness;
         s.zeroFrequency = s.trend.FromF();
         s.zeroOffset = Thickness(s, s.zeroFrequency);
     }
-    if (verdict != QuartzTrend::Verdict::Taken) {
+    if (verdict == QuartzTrend::Verdict::Restored) {
+        // The crystal is the old one after all: its thickness is what it grew, and no rate
+        // spans the wrong counts.
+        s.zeroFrequency = s.oldOrigin.zeroFrequency;
+        s.zeroOffset = s.oldOrigin.zeroOffset;
+        s.carried = s.oldOrigin.carried;
+        RateAfresh(s);
+    }
+    if (verdict == QuartzTrend::Verdict::NewCrystal || verdict == QuartzTrend::Verdict::NewPace) {
         // The reading refused before this one was the deposit's (a new pace, or the new
         // crystal's first): the rate runs from it.
         s.rateFromMs = s.trend.FromAt() * 1000.0;

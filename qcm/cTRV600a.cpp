@@ -41,6 +41,7 @@ void cTRV600a::Create() {
     SendStartup(0);
 
     TRVTimer_ = new ccrpTimer(this);
+    TRVTimer_->setObjectName(QStringLiteral("TRVTimer"));
     TRVTimer_->setInterval(1000);
     TRVTimer_->setEnabled(false);
     connect(TRVTimer_, &ccrpTimer::Timer, this, &cTRV600a::TRVTimer_Timer);

@@ -334,6 +334,7 @@ private:
     // library's thickness of the reading refused last.
     std::array<bool, kSensors> OutOfWindow_{};
     std::array<double, kSensors> Carry_{};
+    std::array<double, kSensors> OldCarry_{};
     std::array<double, kSensors> LastThickness_{};
     std::array<double, kSensors> WaitThickness_{};
     BoundedArray<std::array<bool, kSensors>, 1, kFilterSlots> RateGood_;

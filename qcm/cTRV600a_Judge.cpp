@@ -41,8 +41,15 @@ void cTRV600a::JudgeSensors(const SensorBlock& newest, double at, bool gap) {
             Refused_[i] = verdict == QuartzTrend::Verdict::Refused;
             if (Refused_[i]) WaitThickness_[i] = thickness;
             if (verdict == QuartzTrend::Verdict::NewCrystal) {
-                // The new crystal's first reading stands at the thickness told last.
+                // The new crystal's first reading stands at the thickness told last; the old
+                // carry is kept until the new crystal's course is confirmed.
+                OldCarry_[i] = Carry_[i];
                 Carry_[i] = LastThickness_[i] - WaitThickness_[i];
+            }
+            if (verdict == QuartzTrend::Verdict::Restored) {
+                // The crystal is the old one after all; no rate spans the wrong counts.
+                Carry_[i] = OldCarry_[i];
+                afresh = true;
             }
             if (verdict == QuartzTrend::Verdict::NewCrystal || verdict == QuartzTrend::Verdict::NewPace) {
                 // The reading refused before this one was the deposit's: the library's rate of
