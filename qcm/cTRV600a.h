@@ -287,7 +287,7 @@ private:
     void CrystalCheck(int s, double frequency);
     void StabilityCheck(int s, double frequency);
     void QualityCheck(int s, double deviation);
-    // now: the date and time of the reading set, taken by the first check that needs it.
+    // now: the steady seconds of the reading set, taken by the first check that needs it.
     void ControlErrorCheck(int out, double dev, double& now);
     // The sensor-event and output-event routines: set or clear one status bit and report it.
     void SetSensorStatus(int s, int bit, bool state);
@@ -370,7 +370,7 @@ private:
     BoundedArray<int16_t, 0, kOutputs - 1> OutputStatus_;
     BoundedArray<double, 0, kOutputs - 1> ControlError_;
     BoundedArray<int32_t, 0, kOutputs - 1> ControlErrorLimit_;
-    BoundedArray<double, 0, kOutputs - 1> ControlErrorStart_;  // date serial, 0 = none
+    BoundedArray<double, 0, kOutputs - 1> ControlErrorStart_;  // steady seconds, 0 = none
     BoundedArray<int32_t, 0, kOutputs - 1> SensorFailLimit_;
     BoundedArray<double, 0, kOutputs - 1> SensorQuality_;
     BoundedArray<int32_t, 0, kOutputs - 1> SensorQualityLimit_;
