@@ -440,6 +440,14 @@ TEST_F(QuartzClock, AnAnswerIsItsRequestsByTheExchangesOrder) {
     ASSERT_TRUE(Run(2000));
     ASSERT_GT(told.size(), from + 2);
     for (size_t i = from; i < told.size(); ++i) EXPECT_NEAR(told[i].frequency, kStartHz, 1.0) << told[i].ms << " ms";
+
+    // A station too busy to look before its request's wait is over: the answer that came at
+    // once is waiting at its first look, and is taken; every period is read.
+    mirel.findChild<ccrpTimer*>(QStringLiteral("MirelReplyTimer"))->setInterval(130);
+    mirel.setReadingTimer(200);
+    const size_t busy = told.size();
+    ASSERT_TRUE(Run(3000));
+    EXPECT_NEAR(double(told.size() - busy), 6.0, 1.0);
     EXPECT_EQ(boxes.count(), 0);
 }
 
