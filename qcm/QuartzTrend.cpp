@@ -19,11 +19,14 @@ constexpr double kFastestRate = 1000.0;
 // Two moments of the sensor's clock closer than this are one.
 constexpr double kSameMoment = 1e-6;
 
-// Whether F at `at` keeps the course slope (Hz/s) from fromF at fromAt.
-bool OnCourse(double fromF, double fromAt, double slope, double F, double at, double share) {
-    const double seconds = at - fromAt;
-    const double allowed = std::max(share * std::fabs(slope), kLeastCourse) * seconds + kNoiseHz;
-    return std::fabs(F - (fromF + slope * seconds)) <= allowed;
+// The allowance around a course of this slope over the seconds passed.
+double Allowed(double slope, double seconds, double share) {
+    return std::max(share * std::fabs(slope), kLeastCourse) * seconds + kNoiseHz;
+}
+
+double Median(double* v, int n) {
+    std::sort(v, v + n);
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 }  // namespace
 
@@ -36,10 +39,29 @@ double QuartzTrend::FastestPace(double F, double density, double tooling) {
     return kFastestRate / angstromPerHz;
 }
 
-void QuartzTrend::Take(double F, double at, double slope) {
+void QuartzTrend::Course::Add(double F, double at) {
+    if (count == kKept) std::move(good + 1, good + kKept, good);
+    else ++count;
+    good[count - 1] = {F, at};
+    // The median of the paces between every two of them.
+    double paces[kKept * (kKept - 1) / 2];
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j)
+            if (good[j].at > good[i].at) paces[n++] = (good[j].F - good[i].F) / (good[j].at - good[i].at);
+    slope = n > 0 ? Median(paces, n) : 0.0;
+}
+
+double QuartzTrend::Course::At(double at) const {
+    double where[kKept];
+    for (int i = 0; i < count; ++i) where[i] = good[i].F + slope * (at - good[i].at);
+    return count > 0 ? Median(where, count) : 0.0;
+}
+
+void QuartzTrend::Take(double F, double at) {
+    course_.Add(F, at);
     lastF_ = F;
     lastAt_ = at;
-    slope_ = slope;
     waiting_ = false;
 }
 
@@ -49,50 +71,54 @@ QuartzTrend::Verdict QuartzTrend::Judge(double F, double at, double period, doub
         // The first reading, or a clock gone back: nothing to judge it by.
         *this = QuartzTrend{};
         known_ = true;
-        Take(F, at, 0.0);
+        Take(F, at);
         return Verdict::Taken;
     }
     const double seconds = at - lastAt_;
+    const double lastF = lastF_;
     // The same period read again: the same reading or none.
-    if (seconds < kSameMoment) return std::fabs(F - lastF_) <= kNoiseHz ? Verdict::Taken : Verdict::Refused;
+    if (seconds < kSameMoment) return std::fabs(F - lastF) <= kNoiseHz ? Verdict::Taken : Verdict::Refused;
     // No course yet: any pace a deposit can keep.
-    const double pace = (F - lastF_) / seconds;
-    if (coursed_ ? OnCourse(lastF_, lastAt_, slope_, F, at, kCourseShare)
-                 : std::fabs(pace) <= fastest + (kLeastCourse + kNoiseHz / std::max(seconds, period))) {
+    const double pace = (F - lastF) / seconds;
+    if (coursed_ ? std::fabs(F - course_.At(at)) <= Allowed(course_.slope, seconds, kCourseShare) : std::fabs(pace) <= fastest + (kLeastCourse + kNoiseHz / std::max(seconds, period))) {
         coursed_ = true;
         mayRestore_ = false;
-        Take(F, at, pace);
+        Take(F, at);
         return Verdict::Taken;
     }
     // Off the new crystal's course, on the old one's: the new crystal was wrong counts.
-    if (mayRestore_ && at > oldAt_ && OnCourse(oldF_, oldAt_, oldSlope_, F, at, kCourseShare)) {
+    if (mayRestore_ && std::fabs(F - old_.At(at)) <= Allowed(old_.slope, at - old_.good[old_.count - 1].at, kCourseShare)) {
         mayRestore_ = false;
-        Take(F, at, (F - oldF_) / (at - oldAt_));
+        course_ = old_;
+        Take(F, at);
         return Verdict::Restored;
     }
     if (waiting_ && at - waitAt_ >= kSameMoment) {
         const double since = at - waitAt_;
         const double newPace = (F - waitF_) / since;
         const double jumpSeconds = waitAt_ - lastAt_;
-        const double jump = waitF_ - lastF_;
+        // The jump from where the course stood at the last good reading.
+        const double jump = waitF_ - course_.At(lastAt_);
+        const double slope = course_.slope;
         const double slack = kNoiseHz + kLeastCourse * jumpSeconds;
         const bool possible = std::fabs(newPace) <= fastest;
         // The deposit changed its pace during the period the refused reading measured: the
         // jump to it lies between what the old pace and the new one give over its time.
-        const bool paced = possible && jump >= std::min(slope_, newPace) * jumpSeconds - slack &&
-                           jump <= std::max(slope_, newPace) * jumpSeconds + slack;
+        const bool paced = possible && jump >= std::min(slope, newPace) * jumpSeconds - slack &&
+                           jump <= std::max(slope, newPace) * jumpSeconds + slack;
         // The crystal changed: the readings since go on at the old course (any pace a deposit
         // keeps while none is known).
-        const bool crystal = coursed_ ? OnCourse(waitF_, waitAt_, slope_, F, at, kCrystalShare) : possible;
+        const bool crystal =
+            coursed_ ? std::fabs(F - (waitF_ + slope * since)) <= Allowed(slope, since, kCrystalShare) : possible;
         if (paced || crystal) {
             fromF_ = waitF_;
             fromAt_ = waitAt_;
             mayRestore_ = !paced;
-            oldF_ = lastF_;
-            oldAt_ = lastAt_;
-            oldSlope_ = slope_;
+            old_ = course_;
             coursed_ = true;
-            Take(F, at, newPace);
+            course_ = Course{};
+            Take(waitF_, waitAt_);
+            Take(F, at);
             return paced ? Verdict::NewPace : Verdict::NewCrystal;
         }
     }

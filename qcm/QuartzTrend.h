@@ -47,19 +47,34 @@ public:
     static double FastestPace(double F, double density, double tooling);
 
 private:
-    void Take(double F, double at, double slope);
-
-    // The course before a new crystal was taken, until a reading confirms the new one.
-    bool mayRestore_ = false;
-    double oldF_ = 0.0;
-    double oldAt_ = 0.0;
-    double oldSlope_ = 0.0;
+    // The last good readings, oldest first: the course is the median of the paces between
+    // every two of them, and where it stands at a moment the median of where each of them
+    // puts it, so a reading taken a little off (a middle digit wrong, still within the
+    // allowance) moves neither; a deposit whose pace really changed soon leaves the
+    // allowance and is taken as a new pace.
+    static constexpr int kKept = 8;
+    struct Good {
+        double F = 0.0, at = 0.0;
+    };
+    struct Course {
+        Good good[kKept];
+        int count = 0;
+        double slope = 0.0;
+        void Add(double F, double at);
+        // The frequency the course gives at `at`.
+        double At(double at) const;
+    };
+    // Takes a good reading.
+    void Take(double F, double at);
 
     bool known_ = false;
     bool coursed_ = false;  // the course was learned from two good readings
-    double lastF_ = 0.0;
+    double lastF_ = 0.0;  // the last reading taken
     double lastAt_ = 0.0;
-    double slope_ = 0.0;
+    Course course_;
+    // The course before a new crystal was taken, until a reading confirms the new one.
+    bool mayRestore_ = false;
+    Course old_;
     // The newest reading refused, waiting for the next to say what it was.
     bool waiting_ = false;
     double waitF_ = 0.0;

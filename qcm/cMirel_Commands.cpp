@@ -111,22 +111,24 @@ cMirel::PeriodRead cMirel::PeriodOf(Slot& s, double count, int64_t askedMs, doub
     // How far the moment a period ended is known: to within the poll's pace.
     const double poll = static_cast<double>(std::max<int64_t>(ReadingInterval_, kPollWhenIdleMs));
     const double asked = static_cast<double>(askedMs);
+    // The count of the period read last, asked again.
+    const bool same = count == s.lastCount || count == s.takenCount;
     PeriodRead read = PeriodRead::New;
-    if (s.periodEndMs < 0.0 || s.lastCount < 0.0 || asked < s.periodEndMs || s.seenMs < 0) {
+    if (s.periodEndMs < 0.0 || asked < s.periodEndMs || s.seenMs < 0) {
         // Nothing known of the sensor's clock yet: the period ended about now.
         endMs = asked;
-    } else if (count == s.lastCount) {
+    } else if (asked < s.periodEndMs + periodMs - poll) {
+        // Surely before the sensor renewed its count. Another count than the period's: one of
+        // the two was spoiled on the line.
+        endMs = s.periodEndMs;
+        read = same ? PeriodRead::Repeat : PeriodRead::Again;
+    } else if (same) {
         if (asked - s.periodEndMs >= periodMs + poll) {
-            // The same count a whole period on: a period that grew nothing.
+            // The same count surely a whole period on: a period that grew nothing.
             endMs = s.periodEndMs + std::max(1.0, std::floor((asked - s.periodEndMs) / periodMs)) * periodMs;
         } else {
-            read = PeriodRead::Repeat;  // the count of the period read last, asked again
+            read = PeriodRead::Repeat;
         }
-    } else if (asked < s.periodEndMs + periodMs - poll) {
-        // Another count before the sensor can have renewed it: one of the two was spoiled on
-        // the line. The period's count already taken, seen again, is no new reading.
-        endMs = s.periodEndMs;
-        read = count == s.takenCount ? PeriodRead::Repeat : PeriodRead::Again;
     } else {
         // A new count: the sensor answers the count of the period that ended last, after the
         // last request that still got the old one and before this one. The sensor's periods

@@ -121,20 +121,21 @@ TEST_F(MirelDriver, ReadingsTurnTheCountIntoFrequencyLifeThicknessAndRate) {
         const char* count;
         int32_t status;
     };
-    for (const Bad& c : {Bad{600, "41480031", 0}, Bad{250, "41480934", 154}, Bad{250, "41480037", 0},
-                         Bad{250, "4148x040", 153}, Bad{250, "41480043 7", 153}, Bad{250, "-1", 3}, Bad{250, "-2", 4},
+    // The deposit goes on at its pace: 36 counts a second.
+    for (const Bad& c : {Bad{600, "41480063", 0}, Bad{250, "41480972", 154}, Bad{250, "41480081", 0},
+                         Bad{250, "4148x090", 153}, Bad{250, "41480099 7", 153}, Bad{250, "-1", 3}, Bad{250, "-2", 4},
                          Bad{250, "0", 153}, Bad{250, "-7", 153}, Bad{250, "none", 153}, Bad{250, "1e999", 153},
-                         Bad{250, "41480049", 0}}) {
+                         Bad{250, "41480162", 0}}) {
         Clock::Advance(c.ms);
         a.countText = QString::fromLatin1(c.count);
         EXPECT_EQ(mirel.GetReading(sn, r), c.status) << c.count;
         if (c.status == 0) EXPECT_EQ(r(0), 0.0) << c.count << ": a rate across a gap or a failed reading";
     }
     Clock::Advance(250);
-    a.countText = QStringLiteral("41480058");
+    a.countText = QStringLiteral("41480171");
     ASSERT_EQ(mirel.GetReading(sn, r), 0);
-    const double span = ThicknessAtZ1(6.0e6, FrequencyOfCount(41480058.0), 1.0) -
-                        ThicknessAtZ1(6.0e6, FrequencyOfCount(41480049.0), 1.0);
+    const double span = ThicknessAtZ1(6.0e6, FrequencyOfCount(41480171.0), 1.0) -
+                        ThicknessAtZ1(6.0e6, FrequencyOfCount(41480162.0), 1.0);
     EXPECT_NEAR(r(0), span / 0.25, 1e-6);
     EXPECT_EQ(mirel.GetReading(QStringLiteral("NOSUCH"), r), 7);
     EXPECT_EQ(mirel.GetReading(QString(), r), 7);

@@ -11,6 +11,7 @@
 #include "data/modDB.h"
 #include "platform/UsbBridge.h"
 #include "platform/ccrpTimer.h"
+#include "qcm/QuartzTrend.h"
 #include "qcm/cQCM.h"
 #include "run/ProgramObjects.h"
 #include "support/ProgramState.h"
@@ -18,7 +19,9 @@
 #include <QElapsedTimer>
 #include <cmath>
 #include <functional>
+#include <array>
 #include <map>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -449,6 +452,41 @@ TEST_F(QuartzClock, AnAnswerIsItsRequestsByTheExchangesOrder) {
     ASSERT_TRUE(Run(3000));
     EXPECT_NEAR(double(told.size() - busy), 6.0, 1.0);
     EXPECT_EQ(boxes.count(), 0);
+}
+
+// Seeded walks of the judge every source puts its frequencies through: a deposit at a random
+// pace and period, once its course is known a count now and then with one digit wrong, never
+// two in a row. Every true
+// count is taken, however many wrong ones came before it; a wrong count that lies off the
+// course is never taken; the course is learned only from whole periods of good readings.
+TEST_F(QuartzClock, TheJudgeTakesEveryTrueCountAndNoWrongOne) {
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const double period = std::array<double, 3>{0.25, 0.5, 1.0}[random() % 3];
+        const double pace = PaceOf(std::uniform_real_distribution<double>(0.0, 120.0)(random));
+        const double fastest = QuartzTrend::FastestPace(kStartHz, 1.0, 100.0);
+        QuartzTrend judge;
+        bool lastWrong = true;  // the first reading is a true one
+        for (int k = 0; k < 120; ++k) {
+            const double at = k * period;
+            const double truth = kStartHz - pace * at + std::uniform_real_distribution<double>(-0.3, 0.3)(random);
+            double F = truth;
+            const bool wrong = k >= 3 && !lastWrong && random() % 4 == 0;
+            if (wrong) {
+                QString digits = QString::number(std::llround(truth));
+                const int at = 1 + int(random() % 5);
+                digits[at] = QChar(u'0' + (digits.at(at).digitValue() + 1 + int(random() % 9)) % 10);
+                F = digits.toDouble();
+            }
+            lastWrong = wrong;
+            const QuartzTrend::Verdict verdict = judge.Judge(F, at, period, fastest);
+            // Within the course's allowance a wrong digit is no wrong reading.
+            const bool far = std::fabs(F - truth) > std::max(pace, 2.0) * period + 2.0;
+            if (!wrong) EXPECT_NE(verdict, QuartzTrend::Verdict::Refused) << "a true count refused at " << k;
+            else if (far) EXPECT_EQ(verdict, QuartzTrend::Verdict::Refused) << "a wrong count " << F << " taken at " << k;
+        }
+    }
 }
 
 }  // namespace
