@@ -5,15 +5,17 @@
 // with the moment that period ended, so two readings lie whole periods apart.
 //
 // A deposit moves the frequency along a course (Hz per second, learned from good readings
-// whole periods apart, never from the poll's time between them). A reading off that course
-// is refused, alone it changes nothing. What the readings after it do says what it was:
+// whole periods apart, never from the poll's time between them). A reading may lie off
+// where the course puts it by that course again over the time since the last one taken (at
+// least 2 Hz a second), plus 1 Hz of counting noise. A reading beyond is refused, alone it
+// changes nothing. What the readings after it do says what it was:
 // - back on the old course: it was a wrong count (a digit spoiled on the line); the true one
 //   is taken, judged against the last good reading however many bad ones came between;
 // - on from it at a pace a deposit can keep, the jump to it lying between the old pace and
 //   the new one: the deposit changed its pace (a shutter opened or closed);
-// - on from it at the old course, after a jump no deposit could give over that time: the
-//   crystal changed (a crystal switched, a level step). It is taken as a new crystal: the
-//   caller keeps the thickness where it was and forms the rate afresh from the new readings.
+// - on from it at the old course (closely: the deposit goes on at its pace): the crystal
+//   changed (a crystal switched, a level step). It is taken as a new crystal: the caller
+//   keeps the thickness where it was and forms the rate afresh from the new readings.
 // Anything else keeps refusing: the newest reading waits to be confirmed by the next one. A
 // count repeated within one period is one reading, so the same wrong count twice in a
 // period confirms nothing; the same digit wrong in two periods in a row looks like a new
