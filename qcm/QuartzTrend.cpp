@@ -10,6 +10,9 @@ constexpr double kCourseShare = 1.0;
 // The readings of a new crystal keep the old course more closely: the deposit goes on at
 // its pace, whichever crystal it lands on.
 constexpr double kCrystalShare = 0.5;
+// A reading this far off the course (a share of the allowance) after another as far off on
+// the same side tells a new pace.
+constexpr double kDriftShare = 0.5;
 // The least change of course allowed, Hz per second.
 constexpr double kLeastCourse = 2.0;
 // The counting noise of one reading, Hz.
@@ -60,6 +63,8 @@ double QuartzTrend::Course::At(double at) const {
 
 void QuartzTrend::Take(double F, double at) {
     course_.Add(F, at);
+    prevF_ = lastF_;
+    prevAt_ = lastAt_;
     lastF_ = F;
     lastAt_ = at;
     waiting_ = false;
@@ -80,16 +85,45 @@ QuartzTrend::Verdict QuartzTrend::Judge(double F, double at, double period, doub
     if (seconds < kSameMoment) return std::fabs(F - lastF) <= kNoiseHz ? Verdict::Taken : Verdict::Refused;
     // No course yet: any pace a deposit can keep.
     const double pace = (F - lastF) / seconds;
-    if (coursed_ ? std::fabs(F - course_.At(at)) <= Allowed(course_.slope, seconds, kCourseShare) : std::fabs(pace) <= fastest + (kLeastCourse + kNoiseHz / std::max(seconds, period))) {
+    const double off = coursed_ ? (F - course_.At(at)) / Allowed(course_.slope, seconds, kCourseShare) : 0.0;
+    if (coursed_ ? std::fabs(off) <= 1.0
+                 : std::fabs(pace) <= fastest + (kLeastCourse + kNoiseHz / std::max(seconds, period))) {
+        // Two readings in a row well off the course on the same side: the deposit changed its
+        // pace, and the course is learned afresh from them.
+        if (std::fabs(off) > kDriftShare && std::fabs(lastOff_) > kDriftShare && (off > 0) == (lastOff_ > 0)) {
+            const double fromF = lastF_, fromAt = lastAt_;
+            course_ = Course{};
+            course_.Add(fromF, fromAt);
+            lastOff_ = 0.0;
+        } else {
+            lastOff_ = off;
+        }
         coursed_ = true;
         mayRestore_ = false;
         Take(F, at);
         return Verdict::Taken;
     }
+    // The reading before lay well off the course, and this one goes on from it at the pace
+    // it came with: the deposit changed its pace, and the course is learned afresh.
+    if (coursed_ && std::fabs(lastOff_) > kDriftShare && lastAt_ > prevAt_) {
+        const double newPace = (lastF_ - prevF_) / (lastAt_ - prevAt_);
+        if (std::fabs(newPace) <= fastest &&
+            std::fabs(F - (lastF_ + newPace * seconds)) <= Allowed(newPace, seconds, kCrystalShare)) {
+            const Good before{prevF_, prevAt_}, last{lastF_, lastAt_};
+            course_ = Course{};
+            course_.Add(before.F, before.at);
+            course_.Add(last.F, last.at);
+            lastOff_ = 0.0;
+            mayRestore_ = false;
+            Take(F, at);
+            return Verdict::Taken;
+        }
+    }
     // Off the new crystal's course, on the old one's: the new crystal was wrong counts.
     if (mayRestore_ && std::fabs(F - old_.At(at)) <= Allowed(old_.slope, at - old_.good[old_.count - 1].at, kCourseShare)) {
         mayRestore_ = false;
         course_ = old_;
+        lastOff_ = 0.0;
         Take(F, at);
         return Verdict::Restored;
     }
@@ -97,15 +131,17 @@ QuartzTrend::Verdict QuartzTrend::Judge(double F, double at, double period, doub
         const double since = at - waitAt_;
         const double newPace = (F - waitF_) / since;
         const double jumpSeconds = waitAt_ - lastAt_;
-        // The jump from where the course stood at the last good reading.
-        const double jump = waitF_ - course_.At(lastAt_);
         const double slope = course_.slope;
         const double slack = kNoiseHz + kLeastCourse * jumpSeconds;
         const bool possible = std::fabs(newPace) <= fastest;
-        // The deposit changed its pace during the period the refused reading measured: the
-        // jump to it lies between what the old pace and the new one give over its time.
-        const bool paced = possible && jump >= std::min(slope, newPace) * jumpSeconds - slack &&
-                           jump <= std::max(slope, newPace) * jumpSeconds + slack;
+        // The deposit changed its pace since the last good reading: the jump to the refused
+        // one, from that reading or from where the course stood then, lies between what the
+        // old pace and the new one give over its time.
+        const auto between = [&](double jump) {
+            return jump >= std::min(slope, newPace) * jumpSeconds - slack &&
+                   jump <= std::max(slope, newPace) * jumpSeconds + slack;
+        };
+        const bool paced = possible && (between(waitF_ - lastF_) || between(waitF_ - course_.At(lastAt_)));
         // The crystal changed: the readings since go on at the old course (any pace a deposit
         // keeps while none is known).
         const bool crystal =
@@ -116,6 +152,7 @@ QuartzTrend::Verdict QuartzTrend::Judge(double F, double at, double period, doub
             mayRestore_ = !paced;
             old_ = course_;
             coursed_ = true;
+            lastOff_ = 0.0;
             course_ = Course{};
             Take(waitF_, waitAt_);
             Take(F, at);

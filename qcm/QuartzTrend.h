@@ -71,7 +71,9 @@ private:
 
     bool known_ = false;
     bool coursed_ = false;  // the course was learned from two good readings
+    double prevF_ = 0.0, prevAt_ = 0.0;  // the reading taken before it
     double lastF_ = 0.0;  // the last reading taken
+    double lastOff_ = 0.0;  // how far off the course it lay, a share of the allowance
     double lastAt_ = 0.0;
     Course course_;
     // The course before a new crystal was taken, until a reading confirms the new one.

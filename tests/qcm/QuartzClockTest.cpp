@@ -295,7 +295,7 @@ TEST_F(QuartzClock, TheRateToldIsThePlantsAtEveryPeriodPollAndPace) {
 // wrong once, twice in a row, or now and then, is refused and changes nothing; a frequency
 // outside the crystal's window is a failed measurement, however long it lasts.
 TEST_F(QuartzClock, AStepOfTheFrequencyIsNeverThickness) {
-    enum class Kind { Crystal, Lone, Twice, Isolated, Outside };
+    enum class Kind { Crystal, Lone, Twice, Isolated, Outside, Pace, Opens };
     struct Step {
         const char* name;
         Kind kind;
@@ -311,21 +311,27 @@ TEST_F(QuartzClock, AStepOfTheFrequencyIsNeverThickness) {
         {"a lone flipped digit", Kind::Lone, 0.0},
         {"the same wrong digit twice", Kind::Twice, 0.0},
         {"a true count after isolated bad ones", Kind::Isolated, 0.0},
+        // A deposit that changes its pace is no step: every bit of it is thickness.
+        {"the deposit's pace doubles", Kind::Pace, 2.0},
+        {"the deposit stops", Kind::Pace, 0.0},
+        {"a shutter opens at 50 A/s", Kind::Opens, 1.0},
     };
     constexpr double kPeriod = 0.5;
     constexpr double kRate = 50.0;
     constexpr int64_t kStepAt = 4130;  // within a period
     constexpr int64_t kWatch = 5000;
-    const double pace = PaceOf(kRate);
     for (Source source : {Source::Mirel, Source::Card}) {
         for (const Step& step : steps) {
+            // The crystal's pace before and after the step.
+            const double pace0 = step.kind == Kind::Opens ? 0.0 : PaceOf(kRate);
+            const double pace = step.kind == Kind::Pace ? PaceOf(kRate) * step.hz : PaceOf(kRate);
             SCOPED_TRACE(QStringLiteral("%1: %2").arg(QLatin1String(Name(source)), QLatin1String(step.name)).toStdString());
             // The card's library measures what the crystal gives, a digit spoiled in the
             // periods the case names (the third digit of the frequency, 10 kHz off).
             int64_t stepEnd = -1;  // the first period end at or after the step
             const auto plant = [&](int64_t end) {
                 const double t = end * 0.001;
-                double F = kStartHz - pace * t;
+                const double F = kStartHz - pace0 * std::min(t, kStepAt * 0.001) - pace * std::max(0.0, t - kStepAt * 0.001);
                 if (end < kStepAt) return F;
                 if (stepEnd < 0) stepEnd = end;
                 const int k = int((end - stepEnd) / std::llround(kPeriod * 1000.0));
@@ -339,7 +345,7 @@ TEST_F(QuartzClock, AStepOfTheFrequencyIsNeverThickness) {
                 if (step.kind == Kind::Outside) return step.hz - pace * t;
                 return F + (step.kind == Kind::Crystal ? step.hz : 0.0);
             };
-            Start(source, kPeriod, source == Source::Mirel ? 100 : 10, pace,
+            Start(source, kPeriod, source == Source::Mirel ? 100 : 10, pace0,
                   [&, plant](int64_t end) { return plant(end - startMs_); });
             ASSERT_FALSE(HasFatalFailure());
             ASSERT_TRUE(Run(kStepAt));
@@ -350,6 +356,8 @@ TEST_F(QuartzClock, AStepOfTheFrequencyIsNeverThickness) {
                 case Kind::Lone: sim->FlipNextCount(1); break;
                 case Kind::Twice: sim->FlipNextGates(2, 2); break;
                 case Kind::Isolated: break;
+                case Kind::Pace:
+                case Kind::Opens: sim->SetDeposit(pace); break;
                 }
             }
             const size_t before = told.size();
@@ -364,7 +372,8 @@ TEST_F(QuartzClock, AStepOfTheFrequencyIsNeverThickness) {
             // (a new crystal lower by 80 kHz grows 3 % more per Hz); a crystal changed loses
             // at most the periods it took to be known.
             const Told last = told[before - 1];
-            const auto grown = [&](const Told& r) { return kRate * 1.03 * (r.ms - last.ms) * 0.001; };
+            const double fastest = kRate * std::max(1.0, pace / PaceOf(kRate));
+            const auto grown = [&](const Told& r) { return fastest * 1.03 * (r.ms - last.ms) * 0.001; };
             const double lost = step.kind == Kind::Crystal ? kRate * 3 * kPeriod : 0.0;
             int64_t gap = 0;
             const Told* previous = &last;
@@ -390,7 +399,8 @@ TEST_F(QuartzClock, AStepOfTheFrequencyIsNeverThickness) {
             // The monitor went on reading within its failure rule (three periods), the
             // thickness from where it stood, the rate the deposit's on the crystal now.
             EXPECT_LT(gap, std::llround(3000 * kPeriod));
-            EXPECT_GE(told.back().thickness - last.thickness, grown(told.back()) / 1.03 - lost - 2.0);
+            if (step.kind != Kind::Pace && step.kind != Kind::Opens)
+                EXPECT_GE(told.back().thickness - last.thickness, grown(told.back()) / 1.03 - lost - 2.0);
             const double F = told.back().frequency;
             EXPECT_NEAR(told.back().rate, kSauerbrey * pace / (F * F), 0.02 * kRate + CountQuantum(kPeriod));
             EXPECT_GT(told.back().span, 0.0);
@@ -455,24 +465,31 @@ TEST_F(QuartzClock, AnAnswerIsItsRequestsByTheExchangesOrder) {
 }
 
 // Seeded walks of the judge every source puts its frequencies through: a deposit at a random
-// pace and period, once its course is known a count now and then with one digit wrong, never
-// two in a row. Every true
-// count is taken, however many wrong ones came before it; a wrong count that lies off the
-// course is never taken; the course is learned only from whole periods of good readings.
+// pace and period that changes its pace once at a random moment within a period (a shutter,
+// a loop, a stop), and once its course is known a count now and then with one digit wrong,
+// never two in a row. Every true count is taken, however many wrong ones came before it (but
+// one, within three periods of the change of pace, may wait for the next); a wrong count that
+// lies off the course is never taken.
 TEST_F(QuartzClock, TheJudgeTakesEveryTrueCountAndNoWrongOne) {
-    for (uint32_t seed = 1; seed <= 300; ++seed) {
+    const double fastest = QuartzTrend::FastestPace(kStartHz, 1.0, 100.0);
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
         const double period = std::array<double, 3>{0.25, 0.5, 1.0}[random() % 3];
-        const double pace = PaceOf(std::uniform_real_distribution<double>(0.0, 120.0)(random));
-        const double fastest = QuartzTrend::FastestPace(kStartHz, 1.0, 100.0);
+        const double pace0 = seed % 5 == 0 ? 0.0 : PaceOf(120.0 * unit(random));
+        const double pace1 = seed % 7 == 0 ? 0.0 : PaceOf(150.0 * unit(random));
+        const double change = (40 + int(random() % 20) + unit(random)) * period;
         QuartzTrend judge;
         bool lastWrong = true;  // the first reading is a true one
+        bool trueRefused = false;
         for (int k = 0; k < 120; ++k) {
             const double at = k * period;
-            const double truth = kStartHz - pace * at + std::uniform_real_distribution<double>(-0.3, 0.3)(random);
+            const double truth = kStartHz - pace0 * std::min(at, change) - pace1 * std::max(0.0, at - change) +
+                                 0.6 * (unit(random) - 0.5);
             double F = truth;
-            const bool wrong = k >= 3 && !lastWrong && random() % 4 == 0;
+            const bool nearChange = at > change - period && at <= change + 4 * period;
+            const bool wrong = k >= 3 && !lastWrong && !nearChange && random() % 4 == 0;
             if (wrong) {
                 QString digits = QString::number(std::llround(truth));
                 const int at = 1 + int(random() % 5);
@@ -482,9 +499,16 @@ TEST_F(QuartzClock, TheJudgeTakesEveryTrueCountAndNoWrongOne) {
             lastWrong = wrong;
             const QuartzTrend::Verdict verdict = judge.Judge(F, at, period, fastest);
             // Within the course's allowance a wrong digit is no wrong reading.
+            const double pace = at > change ? pace1 : pace0;
             const bool far = std::fabs(F - truth) > std::max(pace, 2.0) * period + 2.0;
-            if (!wrong) EXPECT_NE(verdict, QuartzTrend::Verdict::Refused) << "a true count refused at " << k;
-            else if (far) EXPECT_EQ(verdict, QuartzTrend::Verdict::Refused) << "a wrong count " << F << " taken at " << k;
+            // A true count may wait for the next only within three periods of the change, and
+            // never two in a row.
+            const bool refused = verdict == QuartzTrend::Verdict::Refused;
+            if (!wrong && (!(at > change && at <= change + 3 * period) || trueRefused))
+                EXPECT_FALSE(refused) << "a true count refused at " << k;
+            trueRefused = !wrong && refused;
+            if (wrong && far)
+                EXPECT_EQ(verdict, QuartzTrend::Verdict::Refused) << "a wrong count " << F << " taken at " << k;
         }
     }
 }
