@@ -166,7 +166,10 @@ int32_t cMirel::TakeReading(int k, const QString& reply, int64_t askedMs, MirelR
     // Each measuring period is one reading, however often its count is asked for.
     double endMs = 0.0;
     const PeriodRead period = PeriodOf(s, *count, askedMs, endMs);
-    if (period == PeriodRead::Repeat) return MirelStatus::Repeated;
+    // A period already read gives no second reading: another count in it was spoiled on the
+    // line, and changes nothing.
+    if (period == PeriodRead::Repeat || (period == PeriodRead::Again && s.takenCount >= 0.0))
+        return MirelStatus::Repeated;
     const double F = s.gateCount * kReferenceHz / *count;
     if (F > FreqMax_ || F < FreqMin_) {
         s.frequency = F;
@@ -176,11 +179,7 @@ int32_t cMirel::TakeReading(int k, const QString& reply, int64_t askedMs, MirelR
     }
     const QuartzTrend::Verdict verdict =
         s.trend.Judge(F, endMs * 0.001, s.period, QuartzTrend::FastestPace(F, s.density, s.tooling));
-    if (verdict == QuartzTrend::Verdict::Refused) {
-        // A wrong count in a period already read changes nothing at all.
-        if (period == PeriodRead::Again && s.takenCount >= 0.0) return MirelStatus::Implausible;
-        return failed(MirelStatus::Implausible);
-    }
+    if (verdict == QuartzTrend::Verdict::Refused) return failed(MirelStatus::Implausible);
     // The period's count taken (a copy of it in the period is no new reading).
     s.takenCount = *count;
     s.frequency = F;
