@@ -55,7 +55,8 @@ public:
     int32_t Revision(const QString& SN, QString& Rev);
     // GetReading's four values as a list of numbers.
     QVariant GetReadingVariant(const QString& SN);
-    // One reading ("!A") turned into rate, thickness, frequency and crystal life.
+    // One reading ("!A") turned into rate, thickness, frequency and crystal life; Repeated
+    // (nothing read) for the count of a measuring period already read.
     int32_t GetReading(const QString& SN, MirelReadingArray& Reading);
     // Measurement period 0.1..2 s: sends the gate count ("!B") and the timer count ("!C").
     int32_t Period(const QString& SN, double period);
@@ -71,8 +72,8 @@ public:
     int32_t ReadingTimer() const { return ReadingInterval_; }
     void setReadingTimer(int32_t interval) { SetReadingTimer(interval); }
     // The seconds of measurement the rate of the sensor's last reading newly covers: the
-    // real time since the reading it was taken from when that reading formed a rate; 0 when
-    // it formed none (faster than the period, the first after a start or a return).
+    // whole measuring periods since the reading it was taken from when that reading formed a
+    // rate; 0 when it formed none (the first after a start, a gap or a failed reading).
     double RateSpan(const QString& SN);
 
 signals:
