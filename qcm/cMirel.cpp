@@ -31,6 +31,8 @@ constexpr int kMaxReceived = 4 * modUSB::kBufferSize;
 // The reading request, and the revision request that puts the line back in step.
 const QString kReading = QStringLiteral("!A");
 const QString kMarker = QStringLiteral("!@");
+// An answer later than this after its request never comes: the request went unanswered.
+constexpr int64_t kOwedMs = 700;
 
 // Takes the first whole line, its line end included, out of what came.
 bool TakeLine(QString& received, QString& line) {
@@ -43,6 +45,15 @@ bool TakeLine(QString& received, QString& line) {
 
 // The first two characters of a line after any blanks, upper-cased: its echo.
 QString EchoOf(const QString& line) { return vb::UCase(line.trimmed().left(2)); }
+
+// The kind of request a command is, or a line answers by its echo: 'A' reading, '@'
+// revision, 'B' gate, 'C' timer; 0 for none of them.
+char KindOf(const QString& text) {
+    const QString head = EchoOf(text);
+    if (head.size() < 2 || head.at(0) != u'!') return 0;
+    const char c = static_cast<char>(head.at(1).toLatin1());
+    return c == 'A' || c == '@' || c == 'B' || c == 'C' ? c : 0;
+}
 
 // Lets the program's events run for about a millisecond while an exchange waits.
 void PumpBriefly() {
@@ -175,13 +186,12 @@ QString cMirel::CommMirel(const QString& SN, const QString& command) {
     Exchanging_ = true;
     Status_ = MirelStatus::Busy;
     QString reply;
-    Outcome outcome = Outcome::Answered;
-    // A reading answer looks like every older one: before one is taken, a revision request
-    // answered after every request whose wait ran out puts the line back in step.
-    if (vb::UCase(command.left(2)) == kReading && !Slots_(slot).inStep) {
+    Outcome outcome = Drain(slot) ? Outcome::Answered : Outcome::Gone;
+    // A reading answer looks like every older one: while an older request may still be
+    // answered, a revision request answered after it puts the line back in step first.
+    if (outcome == Outcome::Answered && KindOf(command) == 'A' && !Slots_(slot).owed.empty()) {
         QString marker;
         outcome = Exchange(slot, kMarker, marker);
-        if (outcome == Outcome::Answered && !Slots_(slot).inStep) outcome = Outcome::NoAnswer;
     }
     if (outcome == Outcome::Answered) outcome = Exchange(slot, command, reply);
     Exchanging_ = false;
@@ -198,36 +208,79 @@ cMirel::Outcome cMirel::Exchange(int slot, const QString& command, QString& repl
     const int32_t handle = s.handle;
     // A request of the poll still out gives way; whatever answers it later is dropped.
     if (s.asking) Lapse(s);
-    s.received.clear();
-    const QString echo = vb::UCase(command.left(2));
-    const int32_t written = modUSB::USBWrite(handle, command + QStringLiteral("\r\n"));
+    if (!Drain(slot)) return Outcome::Gone;
+    const int32_t written = Send(s, command);
     if (LineGone(written)) return Outcome::Gone;
     if (written != 0) return Outcome::NoAnswer;
+    // A real wait for a device: it ends by the wall's passing time, whatever the program's
+    // clock does meanwhile.
     QElapsedTimer waited;
     waited.start();
+    QString older;
     for (;;) {
         const qsizetype had = s.received.size();
         if (!Receive(slot)) return Outcome::Gone;
         const bool came = s.received.size() != had;
         QString line;
         while (TakeLine(s.received, line)) {
-            const QString head = EchoOf(line);
-            // The answer of an older reading or revision request.
-            if (head != echo && (head == kReading || head == kMarker)) continue;
-            s.received.clear();
+            // Only the answer of this request, by the order of the exchange; the answers of
+            // older requests are dropped.
+            const Answers answers = Attribute(s, line);
+            if (answers == Answers::Older && KindOf(line) == KindOf(command)) older = line;
+            if (answers != Answers::Newest) continue;
             reply = line;
-            // An answer of its own kind after every older request's: the line is in step.
-            if (head == echo && echo != kReading) s.inStep = true;
             return Outcome::Answered;
         }
         if (waited.elapsed() > kReplyWaitMs) {
-            s.inStep = false;
+            // A revision request answered only by what the order gives an older one: that
+            // older one went unanswered, and the answer was this one's. The line is in step.
+            if (!older.isEmpty() && KindOf(command) == '@') {
+                s.owed.clear();
+                reply = older;
+                return Outcome::Answered;
+            }
             return Outcome::NoAnswer;
         }
         // While nothing comes the program's events run meanwhile.
         if (!came) PumpBriefly();
         if (Slots_(slot).handle != handle) return Outcome::NoAnswer;
     }
+}
+
+void cMirel::Expire(Slot& s) {
+    const int64_t now = TickMs();
+    while (!s.owed.empty() && (now - s.owed.front().sentMs > kOwedMs || now < s.owed.front().sentMs))
+        s.owed.pop_front();
+}
+
+cMirel::Answers cMirel::Attribute(Slot& s, const QString& line) {
+    Expire(s);
+    const char kind = KindOf(line);
+    if (kind != 0) {
+        // The older requests of other kinds before the first one of its kind went unanswered.
+        auto it = s.owed.begin();
+        while (it != s.owed.end() && it->kind != kind) ++it;
+        if (it == s.owed.end()) return Answers::None;  // a copy, or an answer already dropped
+        s.owed.erase(s.owed.begin(), it);
+    }
+    // A line without an echo is the spoiled answer of the oldest request owed.
+    if (s.owed.empty()) return Answers::None;
+    s.owed.pop_front();
+    return s.owed.empty() ? Answers::Newest : Answers::Older;
+}
+
+bool cMirel::Drain(int slot) {
+    Slot& s = Slots_(slot);
+    if (!Receive(slot)) return false;
+    QString line;
+    while (TakeLine(s.received, line)) Attribute(s, line);
+    return true;
+}
+
+int32_t cMirel::Send(Slot& s, const QString& command) {
+    const int32_t written = modUSB::USBWrite(s.handle, command + QStringLiteral("\r\n"));
+    if (written == 0) s.owed.push_back({KindOf(command), TickMs()});
+    return written;
 }
 
 int32_t cMirel::SetReadingTimer(int32_t interval) {
@@ -253,16 +306,21 @@ void cMirel::LoseSensor(int slot) {
     s.handle = 0;
     s.gone = true;
     s.asking = false;
+    s.owed.clear();
     RateAfresh(s);
 }
 
 void cMirel::FreshLine(Slot& s) {
-    // A line just opened carries no answer of an older request; the crystal behind it may
-    // be another one.
+    // A line just opened carries no answer of an older request, and the sensor's gate
+    // starts anew. The course its frequency kept stays: a crystal changed while it was
+    // away is a step like any other.
     s.asking = false;
-    s.inStep = true;
+    s.owed.clear();
     s.received.clear();
-    s.trend.Forget();
+    s.lastCount = -1.0;
+    s.periodEndMs = -1.0;
+    s.takenCount = -1.0;
+    s.seenMs = -1;
     RateAfresh(s);
 }
 
@@ -335,10 +393,20 @@ void cMirel::Ask(int slot) {
     Slot& s = Slots_(slot);
     // An exchange that waits for its answer has the line.
     if (Exchanging_) return;
-    s.received.clear();
-    s.askingMarker = !s.inStep;
+    if (!Drain(slot)) {
+        LoseSensor(slot);
+        return;
+    }
+    // While an older request may still be answered, a revision request goes first: its
+    // answer, of another kind, puts the line back in step. One at a time.
+    Expire(s);
+    s.askingMarker = !s.owed.empty();
+    if (s.askingMarker) {
+        for (const Slot::Owed& o : s.owed)
+            if (o.kind == '@') return;
+    }
     const QString command = s.askingMarker ? kMarker : kReading + QString::number(ReadingFlag_);
-    const int32_t written = modUSB::USBWrite(s.handle, command + QStringLiteral("\r\n"));
+    const int32_t written = Send(s, command);
     if (LineGone(written)) {
         LoseSensor(slot);
         return;
@@ -349,6 +417,7 @@ void cMirel::Ask(int slot) {
         return;
     }
     s.asking = true;
+    s.markerAnswered = false;
     s.askedMs = TickMs();
 }
 
@@ -359,36 +428,34 @@ void cMirel::Collect(int slot) {
         LoseSensor(slot);
         return;
     }
-    // An answer is taken only within its request's wait; what comes after it belongs to the
-    // request and is dropped.
-    const int64_t now = TickMs();
-    if (now - s.askedMs > kReplyWaitMs || now < s.askedMs) {
-        Lapse(s);
-        return;
-    }
     QString line;
-    while (TakeLine(s.received, line)) {
-        const QString head = EchoOf(line);
-        if (s.askingMarker) {
-            // Only the revision's own answer puts the line back in step; the rest answers
-            // older requests, or is spoiled.
-            if (head != kMarker) continue;
-            s.asking = false;
-            s.inStep = true;
-            s.received.clear();
-            return;
+    bool answered = false;
+    while (!answered && TakeLine(s.received, line)) {
+        const Answers answers = Attribute(s, line);
+        answered = answers == Answers::Newest;
+        if (answers == Answers::Older && s.askingMarker && KindOf(line) == '@') s.markerAnswered = true;
+    }
+    if (!answered) {
+        // The wait is judged by when the answer came, not by when the poll looked: only a
+        // look after the wait that finds no answer gives the request up. An answer already
+        // waiting at the first look after it may have come in time, and is taken.
+        const int64_t now = TickMs();
+        if (now - s.askedMs > kReplyWaitMs || now < s.askedMs) {
+            // A revision request answered only by what the order gives an older one: that
+            // older one went unanswered, and the line is in step.
+            if (s.askingMarker && s.markerAnswered) s.owed.clear();
+            Lapse(s);
         }
-        if (head == kMarker) continue;  // an older revision request's answer
-        // The one answer this request gets; anything after it is left over and dropped.
-        s.asking = false;
-        s.received.clear();
-        const QString serial = s.serial;
-        MirelReadingArray reading;
-        const int32_t status = TakeReading(slot, vb::Trim(line), s.askedMs, reading);
-        Status_ = status;
-        if (status == MirelStatus::Success || status == MirelStatus::FrequencyOutside) emit MirelReading(serial, reading);
         return;
     }
+    // The one answer this request gets; whatever came after it answers nothing owed.
+    s.asking = false;
+    if (s.askingMarker) return;  // in step again
+    const QString serial = s.serial;
+    MirelReadingArray reading;
+    const int32_t status = TakeReading(slot, vb::Trim(line), s.askedMs, reading);
+    Status_ = status;
+    if (status == MirelStatus::Success || status == MirelStatus::FrequencyOutside) emit MirelReading(serial, reading);
 }
 
 bool cMirel::Receive(int slot) {
@@ -407,13 +474,9 @@ bool cMirel::Receive(int slot) {
 }
 
 void cMirel::Lapse(Slot& s) {
+    // Its answer may still come; it stays owed, and is dropped when it comes.
     if (s.asking && !s.askingMarker) RateAfresh(s);
     s.asking = false;
-    s.inStep = false;
-    s.received.clear();
 }
 
-void cMirel::RateAfresh(Slot& s) {
-    s.rateFromMs = -1;
-    s.lastGoodMs = -1;
-}
+void cMirel::RateAfresh(Slot& s) { s.rateFromMs = -1.0; }

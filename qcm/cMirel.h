@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <deque>
 
 class ccrpTimer;
 
@@ -36,6 +37,7 @@ constexpr int32_t FrequencyOutside = 8;  // frequency outside minimum..maximum
 constexpr int32_t NoEcho = 9;            // a revision or period reply without its echo
 constexpr int32_t BadCount = 153;        // any other count of 0 or below, or no count at all
 constexpr int32_t Implausible = 154;     // a count no deposit could give since the last reading
+constexpr int32_t Repeated = 155;        // the count of a measuring period already read
 }  // namespace MirelStatus
 
 class cMirel : public QObject {
@@ -53,7 +55,8 @@ public:
     int32_t Revision(const QString& SN, QString& Rev);
     // GetReading's four values as a list of numbers.
     QVariant GetReadingVariant(const QString& SN);
-    // One reading ("!A") turned into rate, thickness, frequency and crystal life.
+    // One reading ("!A") turned into rate, thickness, frequency and crystal life; Repeated
+    // (nothing read) for the count of a measuring period already read.
     int32_t GetReading(const QString& SN, MirelReadingArray& Reading);
     // Measurement period 0.1..2 s: sends the gate count ("!B") and the timer count ("!C").
     int32_t Period(const QString& SN, double period);
@@ -69,8 +72,8 @@ public:
     int32_t ReadingTimer() const { return ReadingInterval_; }
     void setReadingTimer(int32_t interval) { SetReadingTimer(interval); }
     // The seconds of measurement the rate of the sensor's last reading newly covers: the
-    // real time since the reading it was taken from when that reading formed a rate; 0 when
-    // it formed none (faster than the period, the first after a start or a return).
+    // whole measuring periods since the reading it was taken from when that reading formed a
+    // rate; 0 when it formed none (the first after a start, a gap or a failed reading).
     double RateSpan(const QString& SN);
 
 signals:
@@ -92,27 +95,49 @@ private:
         double previousThickness = 0.0;
         double zeroFrequency = 0.0;
         double zeroOffset = 0.0;
-        // The reading the rate is taken from (the millisecond clock, -1 before the first,
-        // and its frequency), and the last rate.
-        int64_t rateFromMs = -1;
+        // Thickness (A) grown on the crystals before the present one: a crystal changed
+        // mid-deposit takes over where the thickness stood.
+        double carried = 0.0;
+        // The thickness origin before the last crystal change, while it may prove wrong.
+        struct Origin {
+            double zeroFrequency = 0.0, zeroOffset = 0.0, carried = 0.0;
+        } oldOrigin;
+        // The sensor counts over a gate: its count renews once per measuring period and
+        // repeats between. The count of the last period read, and the moment (the
+        // millisecond clock) that period ended, kept in step with the sensor's own clock
+        // by each renewal seen; -1 before the first.
+        double lastCount = -1.0;
+        double periodEndMs = -1.0;
+        // The count taken as that period's reading (-1 none yet).
+        double takenCount = -1.0;
+        // When the last answered reading request went (-1 none).
+        int64_t seenMs = -1;
+        // The reading the next rate is taken from (the end of its period, -1 none, and its
+        // frequency), the last good reading's period end, and the last rate.
+        double rateFromMs = -1.0;
         double rateFromFrequency = 0.0;
+        double lastGoodMs = -1.0;
         double rate = 0.0;
         double rateSpan = 0.0;
         // The sensor went away (its line failed): the slot keeps its serial and its
         // settings, and the poll opens the sensor again when it comes back.
         bool gone = false;
-        // The last good reading (the millisecond clock, -1 none since the rate started
-        // afresh), and the course its frequencies keep.
-        int64_t lastGoodMs = -1;
+        // The course its frequencies keep.
         QuartzTrend trend;
-        // Every request sent was answered in its wait: a reading reply can only be the
-        // answer to the one request out. A request whose wait ran out may still be answered
-        // late; until a request of another kind is answered after it, no reading is taken.
-        bool inStep = true;
-        // The request the poll has out, and when it went.
+        // The requests sent whose answers may still come, oldest first: the sensor answers
+        // in the order it is asked, so each line answers the oldest one owed of its kind,
+        // and one owed longer than any answer comes is taken as never answered.
+        struct Owed {
+            char kind;
+            int64_t sentMs;
+        };
+        std::deque<Owed> owed;
+        // The request the poll awaits, and when it went.
         bool asking = false;
         bool askingMarker = false;
         int64_t askedMs = 0;
+        // A revision answer came that the order gives an older revision request.
+        bool markerAnswered = false;
         // What came on the line and was not taken yet.
         QString received;
     };
@@ -141,6 +166,17 @@ private:
     void Collect(int slot);
     // Reads what came on the slot's line; false when the line is gone.
     bool Receive(int slot);
+    // Which request a line answers, by the order of the exchange: the newest one sent, an
+    // older one (whose answer is dropped), or none owed.
+    enum class Answers { Newest, Older, None };
+    static Answers Attribute(Slot& s, const QString& line);
+    // Forgets the requests owed longer than any answer comes: they went unanswered.
+    static void Expire(Slot& s);
+    // Reads what came and drops every line answering a request no longer awaited, before a
+    // new request goes out (a write discards what waits unread); false when the line is gone.
+    bool Drain(int slot);
+    // Sends a request and notes it owed; the bridge's status.
+    static int32_t Send(Slot& s, const QString& command);
     // The request out is given up: whatever answers it later is dropped.
     void Lapse(Slot& s);
     // The reply timer runs while a request of the poll waits.
@@ -149,6 +185,14 @@ private:
     static void RateAfresh(Slot& s);
     // A line just opened to the slot's sensor.
     static void FreshLine(Slot& s);
+    // The end of the measuring period whose count the request sent at askedMs got, and
+    // whether that period was read before (a count repeated within a period).
+    enum class PeriodRead {
+        New,     // the count of a period not read before
+        Repeat,  // the count of the period read last
+        Again,   // another count of the period read last: one of them was spoiled
+    };
+    PeriodRead PeriodOf(Slot& s, double count, int64_t askedMs, double& endMs) const;
     // The reading in the reply line of the slot's sensor to the request sent at askedMs (the
     // millisecond clock), when the sensor measured (status as GetReading's).
     int32_t TakeReading(int slot, const QString& reply, int64_t askedMs, MirelReadingArray& Reading);

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 
 #include <QVariantList>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -49,7 +50,9 @@ double cMirel::Thickness(const Slot& s, double F) const {
 
 void cMirel::ZeroSlot(Slot& s) {
     s.zeroFrequency = s.frequency;
-    s.zeroOffset += s.previousThickness;
+    // The origin moves to the present thickness, the crystals before this one included.
+    s.zeroOffset += s.previousThickness - s.carried;
+    s.carried = 0.0;
     s.previousThickness = 0.0;
 }
 
@@ -103,7 +106,48 @@ int32_t cMirel::GetReading(const QString& SN, MirelReadingArray& Reading) {
     return Status_;
 }
 
-int32_t cMirel::TakeReading(int k, const QString& reply, int64_t now, MirelReadingArray& Reading) {
+cMirel::PeriodRead cMirel::PeriodOf(Slot& s, double count, int64_t askedMs, double& endMs) const {
+    const double periodMs = s.period * 1000.0;
+    // How far the moment a period ended is known: to within the poll's pace.
+    const double poll = static_cast<double>(std::max<int64_t>(ReadingInterval_, kPollWhenIdleMs));
+    const double asked = static_cast<double>(askedMs);
+    // The count of the period read last, asked again.
+    const bool same = count == s.lastCount || count == s.takenCount;
+    PeriodRead read = PeriodRead::New;
+    if (s.periodEndMs < 0.0 || asked < s.periodEndMs || s.seenMs < 0) {
+        // Nothing known of the sensor's clock yet: the period ended about now.
+        endMs = asked;
+    } else if (asked < s.periodEndMs + periodMs - poll) {
+        // Surely before the sensor renewed its count. Another count than the period's: one of
+        // the two was spoiled on the line.
+        endMs = s.periodEndMs;
+        read = same ? PeriodRead::Repeat : PeriodRead::Again;
+    } else if (same) {
+        if (asked - s.periodEndMs >= periodMs + poll) {
+            // The same count surely a whole period on: a period that grew nothing.
+            endMs = s.periodEndMs + std::max(1.0, std::floor((asked - s.periodEndMs) / periodMs)) * periodMs;
+        } else {
+            read = PeriodRead::Repeat;
+        }
+    } else {
+        // A new count: the sensor answers the count of the period that ended last, after the
+        // last request that still got the old one and before this one. The sensor's periods
+        // follow each other exactly, so it is the last end whole periods on from the one
+        // known, and the sensor's clock is pulled into that span when it drifted out of it.
+        const double seen = static_cast<double>(s.seenMs);
+        const double k = std::max(1.0, std::floor((asked - s.periodEndMs) / periodMs));
+        endMs = std::clamp(s.periodEndMs + k * periodMs, std::min(seen, asked), asked);
+    }
+    s.seenMs = askedMs;
+    s.lastCount = count;
+    if (read == PeriodRead::New) {
+        s.periodEndMs = endMs;
+        s.takenCount = -1.0;
+    }
+    return read;
+}
+
+int32_t cMirel::TakeReading(int k, const QString& reply, int64_t askedMs, MirelReadingArray& Reading) {
     Slot& s = Slots_(k);
     // A reading forms no new rate unless it is found to below; one that fails is no reading
     // and the next starts the rate afresh.
@@ -119,6 +163,13 @@ int32_t cMirel::TakeReading(int k, const QString& reply, int64_t now, MirelReadi
         const double c = count.value_or(0.0);
         return failed(c == -1.0 ? MirelStatus::NoCrystal : c == -2.0 ? MirelStatus::NotMeasuring : MirelStatus::BadCount);
     }
+    // Each measuring period is one reading, however often its count is asked for.
+    double endMs = 0.0;
+    const PeriodRead period = PeriodOf(s, *count, askedMs, endMs);
+    // A period already read gives no second reading: another count in it was spoiled on the
+    // line, and changes nothing.
+    if (period == PeriodRead::Repeat || (period == PeriodRead::Again && s.takenCount >= 0.0))
+        return MirelStatus::Repeated;
     const double F = s.gateCount * kReferenceHz / *count;
     if (F > FreqMax_ || F < FreqMin_) {
         s.frequency = F;
@@ -126,7 +177,11 @@ int32_t cMirel::TakeReading(int k, const QString& reply, int64_t now, MirelReadi
         ReadingFlag_ = 0;
         return failed(MirelStatus::FrequencyOutside);
     }
-    if (!s.trend.Plausible(F, now, s.period)) return failed(MirelStatus::Implausible);
+    const QuartzTrend::Verdict verdict =
+        s.trend.Judge(F, endMs * 0.001, s.period, QuartzTrend::FastestPace(F, s.density, s.tooling));
+    if (verdict == QuartzTrend::Verdict::Refused) return failed(MirelStatus::Implausible);
+    // The period's count taken (a copy of it in the period is no new reading).
+    s.takenCount = *count;
     s.frequency = F;
     Reading(2) = F;
     ReadingFlag_ = 1;
@@ -142,29 +197,49 @@ int32_t cMirel::TakeReading(int k, const QString& reply, int64_t now, MirelReadi
         s.zeroOffset = T;
         s.zeroFrequency = F;
     }
-    const double thickness = T - s.zeroOffset;
-    Reading(1) = thickness * 0.001;
-    // The rate is the thickness grown over the real time since the reading it is taken
-    // from (each timed by its request, when the sensor measured), which is kept until at
-    // least a whole period has passed: readings that come
-    // faster than the period give neither a rate of 0 nor one over a time rounded away.
-    // Between two rates the last one stands. Both ends are taken in the present material,
-    // so a zeroing or a new material between them changes nothing. Only readings that came
-    // for consecutive periods form a rate: after a reading that failed, or a silence longer
-    // than a period and two polls, the rate starts afresh, as for a sensor that came back.
-    const int64_t poll = std::max<int64_t>(ReadingInterval_, kPollWhenIdleMs);
-    const bool gap = s.lastGoodMs < 0 || now < s.lastGoodMs || now - s.lastGoodMs > s.period * 1000.0 + 2 * poll;
-    if (gap || s.rateFromMs < 0 || now < s.rateFromMs) {
-        s.rateFromMs = now;
-        s.rateFromFrequency = F;
-        s.rate = 0.0;
-    } else if ((now - s.rateFromMs) * 0.001 >= s.period) {
-        s.rateSpan = (now - s.rateFromMs) * 0.001;
-        s.rate = (T - Thickness(s, s.rateFromFrequency)) / s.rateSpan;
-        s.rateFromMs = now;
-        s.rateFromFrequency = F;
+    if (verdict == QuartzTrend::Verdict::NewCrystal) {
+        // A new crystal: its first reading stands at the thickness told last, and its rate
+        // is formed from its own readings alone. The old origin is kept until the new
+        // crystal's course is confirmed.
+        s.oldOrigin = {s.zeroFrequency, s.zeroOffset, s.carried};
+        s.carried = s.previousThickness;
+        s.zeroFrequency = s.trend.FromF();
+        s.zeroOffset = Thickness(s, s.zeroFrequency);
     }
-    s.lastGoodMs = now;
+    if (verdict == QuartzTrend::Verdict::Restored) {
+        // The crystal is the old one after all: its thickness is what it grew, and no rate
+        // spans the wrong counts.
+        s.zeroFrequency = s.oldOrigin.zeroFrequency;
+        s.zeroOffset = s.oldOrigin.zeroOffset;
+        s.carried = s.oldOrigin.carried;
+        RateAfresh(s);
+    }
+    if (verdict == QuartzTrend::Verdict::NewCrystal || verdict == QuartzTrend::Verdict::NewPace) {
+        // The reading refused before this one was the deposit's (a new pace, or the new
+        // crystal's first): the rate runs from it.
+        s.rateFromMs = s.trend.FromAt() * 1000.0;
+        s.rateFromFrequency = s.trend.FromF();
+    }
+    const double thickness = T - s.zeroOffset + s.carried;
+    Reading(1) = thickness * 0.001;
+    // The rate is the thickness grown over the measuring periods between the reading it is
+    // taken from and this one: whole periods of the sensor's own clock, never the poll's
+    // time between two changes. Both ends are taken in the present material, so a zeroing or
+    // a new material between them changes nothing. Only readings of consecutive periods
+    // form a rate: after a reading that failed the rate starts afresh (the last one stands
+    // until then), and after a silence longer than a period and two polls there is none.
+    const double poll = static_cast<double>(std::max<int64_t>(ReadingInterval_, kPollWhenIdleMs));
+    const double gapMs = s.period * 1000.0 + 2.0 * poll;
+    const bool formed = s.rateFromMs >= 0.0 && endMs > s.rateFromMs && endMs - s.rateFromMs <= gapMs;
+    if (formed) {
+        s.rateSpan = (endMs - s.rateFromMs) * 0.001;
+        s.rate = (T - Thickness(s, s.rateFromFrequency)) / s.rateSpan;
+    } else if (s.lastGoodMs < 0.0 || endMs < s.lastGoodMs || endMs - s.lastGoodMs > gapMs) {
+        s.rate = 0.0;
+    }
+    s.rateFromMs = endMs;
+    s.rateFromFrequency = F;
+    s.lastGoodMs = endMs;
     Reading(0) = s.rate;
     s.previousThickness = thickness;
     return MirelStatus::Success;
@@ -217,7 +292,7 @@ int32_t cMirel::Material(const QString& SN, double density, double zFactor, doub
         // material.
         if (s.zeroFrequency != 0.0) {
             s.zeroOffset = Thickness(s, s.zeroFrequency);
-            s.previousThickness = Thickness(s, s.frequency) - s.zeroOffset;
+            s.previousThickness = Thickness(s, s.frequency) - s.zeroOffset + s.carried;
         }
         Status_ = MirelStatus::Success;
     } catch (...) {

@@ -56,6 +56,9 @@ void cQCM::setQCMType(int32_t value) {
                 modUtil::CriticalError(QStringLiteral("Can't Find File ") + kCrLf + path.trimmed());
             mc600_->setTimerEnabled(true);
             mcMirel_->setReadingTimer(0);
+            // A monitor whose sensor the card reports is read from the start; its readings'
+            // failures switch it off and back from then on.
+            for (int q = 0; q <= 3; ++q) QCMSensorEnabled_(q) = mc600_->NumSensorValid(q);
             break;
         }
         case 2:

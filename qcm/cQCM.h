@@ -77,10 +77,11 @@ public:
     // numbers.
     bool QCMAnswered(int QCM) const;
     // The seconds of measurement that monitor 0..3's reading in the event being raised
-    // newly covers: the card forms one reading set per measuring period, a Mirel sensor a
-    // new rate once at least a period has passed since the reading it is taken from (its
-    // readings in between repeat that rate); 0 when the reading carries nothing its source
-    // newly formed, and for other numbers. A loop steps once per such reading.
+    // newly covers: the card forms one reading set per measuring period, a Mirel sensor one
+    // reading per measuring period of its gate (a count asked again within its period raises
+    // nothing), its rate over the whole periods since the reading it is taken from; 0 when
+    // the reading carries nothing its source newly formed, and for other numbers. A loop
+    // steps once per such reading.
     double QCMReadingSpan(int QCM) const;
 
 signals:
@@ -107,7 +108,7 @@ private:
     // Raises QCMReading, noting each monitor's frequency.
     void RaiseReading(QCMReadingArray& Readings, double dTime);
     // The card's reading of monitor q as the card class judged it.
-    void TakeCardReading(int q, QCMReadingArray& readings);
+    void TakeCardReading(int q);
 
     int32_t QCMType_ = 0;
     bool ReadingsStopped_ = false;

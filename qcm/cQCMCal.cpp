@@ -37,11 +37,11 @@ constexpr double kSmallestTotal = 0.1;
 // Relay function "QCM 1 Shutter"; monitor q has this + q.
 constexpr int16_t kQCMShutterFunction = 40;
 
-double SecondsNow() { return static_cast<double>(Timer()); }
+// The calibration's times are taken on the clock that never steps: a change of the time of
+// day neither stretches nor cuts a sample.
+double SecondsNow() { return SteadySeconds(); }
 
-double Since(double start, double later) {
-    return static_cast<double>(modUtil::TimeDiff(static_cast<float>(start), static_cast<float>(later)));
-}
+double Since(double start, double later) { return later >= start ? later - start : 0.0; }
 
 QString PhaseText(int16_t phase, int32_t channel, int16_t qcm) {
     const QString chan = QString::number(channel + 1);

@@ -148,7 +148,7 @@ void cQCM::mc600_Events_TRVReading(const TrvSensorReadings& Sensors, const TrvOu
         for (int q = 0; q <= 3; ++q) {
             for (int quantity = 0; quantity <= 3; ++quantity)
                 readings(QCMReadingIndex(q, quantity)) = Sensors(q, quantity);
-            TakeCardReading(q, readings);
+            TakeCardReading(q);
         }
         RaiseReading(readings, dTime);
     } catch (...) {
@@ -156,16 +156,13 @@ void cQCM::mc600_Events_TRVReading(const TrvSensorReadings& Sensors, const TrvOu
     }
 }
 
-void cQCM::TakeCardReading(int q, QCMReadingArray& readings) {
+void cQCM::TakeCardReading(int q) {
     // A spoiled reading, or a frequency no deposit could give, is no reading of the monitor;
-    // a failed measurement is the crystal's. A rate that was not formed over consecutive
-    // good sets is none.
+    // a failed measurement (a frequency outside the crystal's window too) is the crystal's.
+    // A set whose rate was not formed over consecutive good sets forms no new rate: the card
+    // tells the average of the rates formed before it, none after a gap.
     Answered_(q) = !mc600_->SensorRefused(q);
-    Span_(q) = kWholePeriod;
-    if (Answered_(q) && !mc600_->SensorRateFormed(q)) {
-        readings(QCMReadingIndex(q, 0)) = 0.0;
-        Span_(q) = 0.0;
-    }
+    Span_(q) = Answered_(q) && !mc600_->SensorRateFormed(q) ? 0.0 : kWholePeriod;
 }
 
 void cQCM::mc600_Events_TRVAnalog(const TrvAnalogReadings& Analog, double dTime) {

@@ -41,6 +41,7 @@ void cTRV600a::Create() {
     SendStartup(0);
 
     TRVTimer_ = new ccrpTimer(this);
+    TRVTimer_->setObjectName(QStringLiteral("TRVTimer"));
     TRVTimer_->setInterval(1000);
     TRVTimer_->setEnabled(false);
     connect(TRVTimer_, &ccrpTimer::Timer, this, &cTRV600a::TRVTimer_Timer);
@@ -197,14 +198,14 @@ void cTRV600a::setFPEnabled(bool on) {
 
 void cTRV600a::setDisplayTimer(int16_t seconds) {
     DisplayTimer_ = seconds;
-    if (seconds != 0) DisplayStart_ = vb::DateSerialOf(Now());
+    if (seconds != 0) DisplayStart_ = SteadySeconds();
     else DisplayOn_ = true;
     ArmFPTimer();
 }
 
 void cTRV600a::FPTimer_Timer() {
     if (DisplayTimer_ >= 1 && DisplayOn_ &&
-        DiffSeconds(DisplayStart_, vb::DateSerialOf(Now())) > DisplayTimer_)
+        vb::CLng(SteadySeconds() - DisplayStart_) > DisplayTimer_)
         DisplayOn_ = false;
     if (FPEnabled_) ReadFP();
     ArmFPTimer();

@@ -278,15 +278,16 @@ private:
     void FPTimer_Timer();
     // The front-panel tick runs only while it has something to do.
     void ArmFPTimer();
-    // Judges each sensor's reading in the set just put into the ring slot; gap: the set
-    // came after a gap in the sets.
-    void JudgeSensors(const SensorBlock& newest, int64_t tick, bool gap);
+    // Judges each sensor's reading in the set just put into the ring slot, measured over the
+    // period that ended at `at` (s, on the card's own clock: whole periods apart); gap: the
+    // set came after a gap in the sets.
+    void JudgeSensors(const SensorBlock& newest, double at, bool gap);
     // Deviation (%) of the sensor's averaged rate from its output's set point.
     double RateDeviation(int s, double rate) const;
     void CrystalCheck(int s, double frequency);
     void StabilityCheck(int s, double frequency);
     void QualityCheck(int s, double deviation);
-    // now: the date and time of the reading set, taken by the first check that needs it.
+    // now: the steady seconds of the reading set, taken by the first check that needs it.
     void ControlErrorCheck(int out, double dev, double& now);
     // The sensor-event and output-event routines: set or clear one status bit and report it.
     void SetSensorStatus(int s, int bit, bool state);
@@ -315,8 +316,11 @@ private:
     TrvOutputReadings OutputReadings_;
     TrvAnalogReadings AnalogReadings_;
     bool Polling_ = false;
-    // When the last reading set came (the millisecond clock; -1 none yet).
+    // When the last reading set came (the millisecond clock; -1 none yet), and the moment its
+    // period ended: on the millisecond clock (s), and on the card's own clock of whole periods.
     int64_t LastSetMs_ = -1;
+    double LastSetSeconds_ = -1.0;
+    double SetClock_ = 0.0;
     // Per sensor: the course of its frequency, whether its next rate spans a failed or
     // refused reading, and the judgement of the set taken last; per ring slot, whether the
     // sensor's rate in it takes part in the average.
@@ -324,6 +328,15 @@ private:
     std::array<bool, kSensors> AfterFailure_{};
     std::array<bool, kSensors> Refused_{};
     std::array<bool, kSensors> RateFormed_{};
+    // Per sensor: a frequency outside the crystal's window in the set taken last (no
+    // measurement, as a failed one); the thickness added to the library's since a crystal
+    // changed (the thickness goes on from where it stood); the thickness told last, and the
+    // library's thickness of the reading refused last.
+    std::array<bool, kSensors> OutOfWindow_{};
+    std::array<double, kSensors> Carry_{};
+    std::array<double, kSensors> OldCarry_{};
+    std::array<double, kSensors> LastThickness_{};
+    std::array<double, kSensors> WaitThickness_{};
     BoundedArray<std::array<bool, kSensors>, 1, kFilterSlots> RateGood_;
     // While a map command makes the other side give way, the nested map command sends
     // without asking anything to give way again, so the two never call each other forever.
@@ -357,7 +370,7 @@ private:
     BoundedArray<int16_t, 0, kOutputs - 1> OutputStatus_;
     BoundedArray<double, 0, kOutputs - 1> ControlError_;
     BoundedArray<int32_t, 0, kOutputs - 1> ControlErrorLimit_;
-    BoundedArray<double, 0, kOutputs - 1> ControlErrorStart_;  // date serial, 0 = none
+    BoundedArray<double, 0, kOutputs - 1> ControlErrorStart_;  // steady seconds, 0 = none
     BoundedArray<int32_t, 0, kOutputs - 1> SensorFailLimit_;
     BoundedArray<double, 0, kOutputs - 1> SensorQuality_;
     BoundedArray<int32_t, 0, kOutputs - 1> SensorQualityLimit_;

@@ -82,11 +82,12 @@ void cTRV600a::QualityCheck(int s, double deviation) {
 void cTRV600a::ControlErrorCheck(int out, double dev, double& now) {
     if (ControlError_(out) <= 0 || ControlErrorLimit_(out) <= 0 || bitSet(OutputStatus_(out), kControlError))
         return;
-    if (now == 0) now = vb::DateSerialOf(Now());
+    // The time out of tolerance is measured on the clock that never steps: a change of the
+    // time of day neither raises the error early nor holds it off.
+    if (now == 0) now = SteadySeconds();
     // Any sensor of the output within tolerance restarts the time.
     if (ControlErrorStart_(out) == 0 || std::fabs(dev) <= ControlError_(out)) ControlErrorStart_(out) = now;
-    if (DiffSeconds(ControlErrorStart_(out), now) > ControlErrorLimit_(out))
-        SetOutputStatus(out, kControlError, true);
+    if (vb::CLng(now - ControlErrorStart_(out)) > ControlErrorLimit_(out)) SetOutputStatus(out, kControlError, true);
 }
 
 void cTRV600a::SetSensorStatus(int s, int bit, bool state) {

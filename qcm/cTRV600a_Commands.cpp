@@ -136,6 +136,9 @@ int32_t cTRV600a::GetMaterials(TrvMaterialTable& materials) {
 int32_t cTRV600a::ZeroSensor(int sensor) {
     if (!ValidSensor(sensor)) return Fail(10, QStringLiteral("Invalid Sensor Number."));
     if (Api().Kor500ZeroSensor(sensor) != 0) return Fail(99, QStringLiteral("Unexpected ZeroThickness Error"));
+    // The thickness starts from 0 again, whatever crystals it grew on.
+    Carry_[size_t(sensor)] = 0.0;
+    LastThickness_[size_t(sensor)] = 0.0;
     ClearBuff();
     return 0;
 }
@@ -143,6 +146,11 @@ int32_t cTRV600a::ZeroSensor(int sensor) {
 int32_t cTRV600a::ZeroThickness(int out) {
     if (!ValidOutput(out)) return Fail(5, QStringLiteral("Invalid Output Number."));
     if (Api().Kor500Zero2(out) != 0) return Fail(99, QStringLiteral("Unexpected ZeroThickness Error"));
+    for (int s = 0; s < kSensors; ++s) {
+        if (SensorLoop_(s) != out) continue;
+        Carry_[size_t(s)] = 0.0;
+        LastThickness_[size_t(s)] = 0.0;
+    }
     ClearBuff();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "platform/Events.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -59,7 +60,12 @@ int32_t cTRV600a::GetReadings(TrvSensorReadings& Sensors, TrvOutputReadings& Out
         BufferCount_ = 1;
     }
     LastSetMs_ = tick;
-    JudgeSensors(SensorRing_(BufferIndex_), tick, gap);
+    // The moment the set's period ended: a set n - 1 periods old waits in a backlog. On the
+    // card's own clock sets lie whole periods apart, however the poll came to take them.
+    const double ended = tick * 0.001 - (n - 1) * Period_;
+    if (LastSetSeconds_ >= 0.0) SetClock_ += std::max(1.0, std::round((ended - LastSetSeconds_) / Period_)) * Period_;
+    LastSetSeconds_ = ended;
+    JudgeSensors(SensorRing_(BufferIndex_), SetClock_, gap);
 
     std::array<int, kOutputs> count{};
     std::array<double, kOutputs> rateSum{}, thicknessSum{}, deviationSum{};
@@ -77,8 +83,11 @@ int32_t cTRV600a::GetReadings(TrvSensorReadings& Sensors, TrvOutputReadings& Out
         }
         Sensors(s, 0) = taken > 0 ? sum / taken : 0.0;
         Sensors(s, 3) = RateDeviation(s, Sensors(s, 0));
-        Sensors(s, 1) = newest[kThicknessAt + size_t(s)];
-        Sensors(s, 2) = newest[kFrequencyAt + size_t(s)];
+        // A frequency outside the crystal's window is no measurement: its thickness is the
+        // one told last, its frequency a failed one's.
+        const bool outside = OutOfWindow_[size_t(s)];
+        Sensors(s, 1) = outside ? LastThickness_[size_t(s)] : newest[kThicknessAt + size_t(s)] + Carry_[size_t(s)];
+        Sensors(s, 2) = outside ? -1.0 : newest[kFrequencyAt + size_t(s)];
 
         const int out = LoopOf(s);
         if (out >= 0 && Enabled(s) && NumSensorValid(s) && Tooling_(s) > 0) {

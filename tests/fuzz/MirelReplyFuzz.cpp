@@ -83,7 +83,9 @@ private:
     size_t at_ = 0;
 };
 
-void checkStatus(int32_t s) { check((s >= 0 && s <= 9) || s == 153 || s == MirelStatus::Implausible); }
+void checkStatus(int32_t s) {
+    check((s >= 0 && s <= 9) || s == 153 || s == MirelStatus::Implausible || s == MirelStatus::Repeated);
+}
 
 void checkReading(int32_t status, const MirelReadingArray& r) {
     checkStatus(status);

@@ -64,9 +64,10 @@ TEST_F(MirelDriver, FindsTheSensorsAndSendsThemTheirTiming) {
     EXPECT_TRUE(a.Commands().isEmpty());
 }
 
-// Frequency, crystal life, thickness from the first reading on, and a rate over the real
-// time between readings at least a period apart; no rate spans a gap or a failed reading,
-// and a count no deposit could give is no reading.
+// Frequency, crystal life, thickness from the first reading on, and a rate over the whole
+// measuring periods between two counts; a count asked again within its period is no new
+// reading, the same count a whole period on is a period that grew nothing; no rate spans a
+// gap or a failed reading, and a count no deposit could give is no reading.
 TEST_F(MirelDriver, ReadingsTurnTheCountIntoFrequencyLifeThicknessAndRate) {
     ASSERT_TRUE(Plug(a));
     ASSERT_EQ(mirel.FindMirels(found), 1);
@@ -79,40 +80,40 @@ TEST_F(MirelDriver, ReadingsTurnTheCountIntoFrequencyLifeThicknessAndRate) {
     EXPECT_EQ(r(1), 0.0) << "the first reading is the thickness origin";
     const double origin = ThicknessAtZ1(6.0e6, r(2), 1.0);
 
-    // The rate is over the real time since the reading it is taken from, kept until a
-    // whole period (0.25 s) has passed; a reading before that carries the last rate.
+    // A steady deposit: nine counts more every period (0.25 s), read at the poll's pace.
     struct Step {
         int64_t ms;
         const char* count;
-        bool newRate;
+        int32_t status;
     };
     double from = 0.0;  // the thickness the rate is taken from
     int64_t fromMs = 0;
     int64_t at = 0;
     double rate = 0.0;
-    // A steady deposit: three counts more every 100 ms.
-    for (const Step& s : {Step{300, "41480009", true}, Step{100, "41480012", false}, Step{200, "41480018", true},
-                          Step{100, "41480021", false}, Step{200, "41480027", true}}) {
+    for (const Step& s : {Step{250, "41480009", 0}, Step{100, "41480009", 155}, Step{150, "41480018", 0},
+                          Step{250, "41480027", 0}, Step{100, "41480027", 155}, Step{300, "41480027", 0}}) {
         Clock::Advance(s.ms);
         at += s.ms;
         a.countText = QString::fromLatin1(s.count);
-        ASSERT_EQ(mirel.GetReading(sn, r), 0) << s.count;
+        ASSERT_EQ(mirel.GetReading(sn, r), s.status) << s.count << " at " << at;
+        if (s.status != 0) continue;
         EXPECT_EQ(a.Commands().last(), QStringLiteral("!A1"));
         const double F = FrequencyOfCount(QString::fromLatin1(s.count).toDouble());
         EXPECT_DOUBLE_EQ(r(2), F);
         EXPECT_NEAR(r(3), 100.0 - (6.0e6 - F) * 100.0 / 1.0e6, 1e-9);
         const double thickness = ThicknessAtZ1(6.0e6, F, 1.0) - origin;
         EXPECT_NEAR(r(1) * 1000.0, thickness, thickness * 1e-9);
-        if (s.newRate) {
-            rate = (thickness - from) / ((at - fromMs) * 0.001);
-            from = thickness;
-            fromMs = at;
-        }
-        EXPECT_NEAR(r(0), rate, 1e-6) << s.ms << " ms";
+        // The count's periods, whole ones: 0.25 s each, the last one grew nothing.
+        const int64_t periodEnd = at == 650 ? 750 : at;
+        rate = (thickness - from) / ((std::min(at, periodEnd) - fromMs) * 0.001);
+        if (at == 650) rate = 0.0;
+        from = thickness;
+        fromMs = at;
+        EXPECT_NEAR(r(0), rate, 1e-6) << at << " ms";
     }
 
     // After a silence longer than a period and two polls, and after a reading that failed,
-    // the next reading forms no rate (0) and the one a period on forms it over that period
+    // the next reading forms no rate and the one a period on forms it over that period
     // alone. A count with one digit changed is no reading, nor is a spoiled one (a letter
     // in it, more than the count on the line), nor one that is no count.
     struct Bad {
@@ -120,26 +121,22 @@ TEST_F(MirelDriver, ReadingsTurnTheCountIntoFrequencyLifeThicknessAndRate) {
         const char* count;
         int32_t status;
     };
-    int64_t last = at;
-    for (const Bad& c : {Bad{600, "41480031", 0}, Bad{100, "41480934", 154}, Bad{100, "41480037", 0},
-                         Bad{100, "4148x040", 153}, Bad{100, "41480043 7", 153}, Bad{100, "-1", 3}, Bad{100, "-2", 4},
-                         Bad{100, "0", 153}, Bad{100, "-7", 153}, Bad{100, "none", 153}, Bad{100, "1e999", 153},
-                         Bad{100, "41480049", 0}}) {
+    // The deposit goes on at its pace: 36 counts a second.
+    for (const Bad& c : {Bad{600, "41480063", 0}, Bad{250, "41480972", 154}, Bad{250, "41480081", 0},
+                         Bad{250, "4148x090", 153}, Bad{250, "41480099 7", 153}, Bad{250, "-1", 3}, Bad{250, "-2", 4},
+                         Bad{250, "0", 153}, Bad{250, "-7", 153}, Bad{250, "none", 153}, Bad{250, "1e999", 153},
+                         Bad{250, "41480162", 0}}) {
         Clock::Advance(c.ms);
-        at += c.ms;
         a.countText = QString::fromLatin1(c.count);
         EXPECT_EQ(mirel.GetReading(sn, r), c.status) << c.count;
-        if (c.status == 0) {
-            EXPECT_EQ(r(0), 0.0) << c.count << ": a rate across a gap or a failed reading";
-            last = at;
-        }
+        if (c.status == 0) EXPECT_EQ(r(0), 0.0) << c.count << ": a rate across a gap or a failed reading";
     }
-    Clock::Advance(300);
-    a.countText = QStringLiteral("41480058");
+    Clock::Advance(250);
+    a.countText = QStringLiteral("41480171");
     ASSERT_EQ(mirel.GetReading(sn, r), 0);
-    const double span = ThicknessAtZ1(6.0e6, FrequencyOfCount(41480058.0), 1.0) -
-                        ThicknessAtZ1(6.0e6, FrequencyOfCount(41480049.0), 1.0);
-    EXPECT_NEAR(r(0), span / ((at + 300 - last) * 0.001), 1e-6);
+    const double span = ThicknessAtZ1(6.0e6, FrequencyOfCount(41480171.0), 1.0) -
+                        ThicknessAtZ1(6.0e6, FrequencyOfCount(41480162.0), 1.0);
+    EXPECT_NEAR(r(0), span / 0.25, 1e-6);
     EXPECT_EQ(mirel.GetReading(QStringLiteral("NOSUCH"), r), 7);
     EXPECT_EQ(mirel.GetReading(QString(), r), 7);
 
@@ -150,10 +147,13 @@ TEST_F(MirelDriver, ReadingsTurnTheCountIntoFrequencyLifeThicknessAndRate) {
     QObject::connect(&mirel, &cMirel::MirelReading, &mirel, [&](const QString& SN, MirelReadingArray& R) {
         events << SN + QStringLiteral(" ") + QString::number(R(2));
     });
+    Clock::Advance(250);
     mirel.SetReadingTimer(100);
     ASSERT_TRUE(WaitUntil([&] { return !events.isEmpty(); }, 3000));
     mirel.SetReadingTimer(0);
     EXPECT_EQ(events.first(), QStringLiteral("MA0001 -1"));
+    Clock::Advance(250);
+    a.countText = QStringLiteral("248832100");
     EXPECT_EQ(mirel.GetReading(sn, r), 8);
     EXPECT_EQ(r(2), -1.0);
     EXPECT_EQ(a.Commands().last(), QStringLiteral("!A0"));
@@ -198,6 +198,7 @@ TEST_F(MirelDriver, FaultsOnTheLineGiveTheirStatus) {
     a.lateMs = 0;
     a.repeatReplies = true;
     for (const char* count : {"41600010", "41600020"}) {
+        Clock::Advance(250);  // the next measuring period
         a.countText = QString::fromLatin1(count);
         ASSERT_EQ(mirel.GetReading(sn, r), 0) << count;
         EXPECT_DOUBLE_EQ(r(2), FrequencyOfCount(QString::fromLatin1(count).toDouble())) << count;
@@ -206,6 +207,7 @@ TEST_F(MirelDriver, FaultsOnTheLineGiveTheirStatus) {
 
     // Each reply comes in two pieces 20 ms apart: the reading is still whole.
     a.splitReplies = true;
+    Clock::Advance(250);
     a.countText = QStringLiteral("41600030");
     ASSERT_EQ(mirel.GetReading(sn, r), 0);
     EXPECT_DOUBLE_EQ(r(2), FrequencyOfCount(41600030.0));
@@ -213,6 +215,8 @@ TEST_F(MirelDriver, FaultsOnTheLineGiveTheirStatus) {
 
     // The wait for a reply lets events run; an exchange started by one of them is turned
     // away, and the waiting one still gets its reply.
+    Clock::Advance(250);
+    a.countText = QStringLiteral("41600040");
     int32_t nested = -99;
     QObject::connect(&a, &MirelSim::CommandReceived, &a, [&](const QString&) {
         if (nested == -99) nested = mirel.GetReading(sn, r);
@@ -262,17 +266,22 @@ TEST_F(MirelDriver, ZeroAndMaterialKeepTheThicknessOrigin) {
     const QString sn = QStringLiteral("MA0001");
     a.countText = QStringLiteral("41480000");
     ASSERT_EQ(mirel.GetReading(sn, r), 0);
+    Clock::Advance(250);
     a.countText = QStringLiteral("41480010");
     ASSERT_EQ(mirel.GetReading(sn, r), 0);
     ASSERT_GT(r(1), 0.0);
 
+    // The same count a period and a poll on: a period that grew nothing.
     EXPECT_EQ(mirel.Zero(sn), 0);
+    Clock::Advance(350);
     ASSERT_EQ(mirel.GetReading(sn, r), 0);
     EXPECT_NEAR(r(1), 0.0, 1e-12);
 
     EXPECT_EQ(mirel.Material(sn, 2.0, 1.0, 100.0), 0);
+    Clock::Advance(350);
     ASSERT_EQ(mirel.GetReading(sn, r), 0);
     EXPECT_NEAR(r(1), 0.0, 1e-12);
+    Clock::Advance(250);
     a.countText = QStringLiteral("41480020");
     ASSERT_EQ(mirel.GetReading(sn, r), 0);
     const double grown = ThicknessAtZ1(6.0e6, FrequencyOfCount(41480020.0), 2.0) -

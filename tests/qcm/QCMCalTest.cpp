@@ -277,8 +277,9 @@ TEST_F(QCMCalibration, AnUnpluggedSensorEndsTheCalibrationWhileAnotherStillReads
     EXPECT_EQ(UnitRelays(), 1 << kShutterRelay);
 
     mine.Unplug();
+    // The other sensor's reading of the next period comes; none of mine.
     const int seen = fromOther;
-    ASSERT_TRUE(tick([&] { return fromOther >= seen + 2; }));
+    ASSERT_TRUE(tick([&] { return fromOther > seen; }));
     EXPECT_EQ(cal.Phase(), 14);
     EXPECT_EQ(cal.ErrorMsg(), QStringLiteral("QCM is not responding."));
     EXPECT_EQ(cal.QCMCalFactor(), 0.0);

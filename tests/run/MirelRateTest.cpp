@@ -1,8 +1,9 @@
-// A Mirel USB quartz sensor (the emulator on a pseudo-terminal) measures film 1 while the
-// whole station runs the process on the fixed clock: the crystal's frequency falls
-// steadily (a reading every 100 ms, 2 Hz each), so its thickness grows at a steady ~25 A/s.
-// The rate it reports is steady and within a few per cent of that slope, though the
-// readings come five times per measurement period, and channel 1's loop controls on it.
+// A Mirel USB quartz sensor (the emulator on a pseudo-terminal, counting over a gate of one
+// measuring period) measures film 1 while the whole station runs the process on the fixed
+// clock: the crystal's frequency falls steadily (20 Hz a second), so its thickness grows at
+// a steady ~25 A/s. The sensor is asked five times per measuring period and renews its
+// count once: one reading per period, its rate steady and within a few per cent of that
+// slope, and channel 1's loop controls on it.
 // A sensor that goes away and comes back is read again.
 #include "ClockedStation.h"
 
@@ -39,8 +40,8 @@ TEST_F(MirelRate, AFallingFrequencyGivesASteadyRateTheLoopControlsOn) {
         gLayer(1).Rate = 25.0;
     });
     ASSERT_FALSE(HasFatalFailure());
-    sensor.frequency = 5900000.0;
-    sensor.agingPerReading = 2.0;
+    sensor.SetFrequency(5900000.0);
+    sensor.hzPerSecond = 20.0;
     gQCM->setMirelSN(0, sensor.Serial());
     gQCM->setQCMSensorEnabled(0, true);
     gQCM->setQCMType(2);  // the stored quartz settings: a period of 0.5 s
@@ -63,7 +64,9 @@ TEST_F(MirelRate, AFallingFrequencyGivesASteadyRateTheLoopControlsOn) {
 
     // The thickness's own slope over the deposit (least squares), and every rate reported
     // after the first second within 3 % of it.
-    ASSERT_GE(samples.size(), 40u);
+    // One reading per measuring period, not one per request.
+    ASSERT_GE(samples.size(), 9u);
+    ASSERT_LE(samples.size(), 12u);
     double st = 0, sx = 0, stt = 0, stx = 0;
     for (const Sample& s : samples) {
         const double t = (s.ms - samples.front().ms) * 0.001;
@@ -78,7 +81,7 @@ TEST_F(MirelRate, AFallingFrequencyGivesASteadyRateTheLoopControlsOn) {
         ++checked;
         EXPECT_NEAR(s.rate, slope, 0.03 * slope) << "at " << s.ms - samples.front().ms << " ms";
     }
-    EXPECT_GE(checked, 30);
+    EXPECT_GE(checked, 7);
     // The channel's rate and deviation are the sensor's; its loop holds the source where
     // the rate is (the plant's light does not reach the crystal here, so it only trims).
     EXPECT_NEAR(gChanUser(0), slope, 0.03 * slope);
@@ -97,8 +100,8 @@ TEST_F(MirelRate, ASensorUnpluggedAndPluggedBackIsReadAgain) {
         gLayer(1).Rate = 35.0;    // above what the crystal shows: the loop drives the source up
     });
     ASSERT_FALSE(HasFatalFailure());
-    sensor.frequency = 5900000.0;
-    sensor.agingPerReading = 2.0;
+    sensor.SetFrequency(5900000.0);
+    sensor.hzPerSecond = 20.0;
     gQCM->setMirelSN(0, sensor.Serial());
     gQCM->setQCMSensorEnabled(0, true);
     gQCM->setQCMType(2);

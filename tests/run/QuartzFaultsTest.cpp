@@ -168,6 +168,7 @@ Outcome RunOne(Source source, const FaultCase& c, Action action, QString& failur
             failure = QStringLiteral("no pseudo-terminal");
             return run;
         }
+        sensor.SetFrequency(kStartHz);
     } else {
         fake = std::make_unique<FakeTrv>();
         fake->versions[1] = 210;  // one card
@@ -202,7 +203,6 @@ Outcome RunOne(Source source, const FaultCase& c, Action action, QString& failur
     std::unique_ptr<CardFeed> feed;
     gQCM->setQCMSensorEnabled(0, true);
     if (source == Source::Mirel) {
-        sensor.frequency = hz;
         gQCM->setMirelSN(0, sensor.Serial());
         gQCM->setQCMType(2);
     } else {
@@ -212,10 +212,11 @@ Outcome RunOne(Source source, const FaultCase& c, Action action, QString& failur
     }
     const double period = gQCM->Period();
     if (feed) feed->period = period;
-    // The crystal follows the power the unit holds; the source reads it.
+    // The crystal follows the power the unit holds, falling steadily at the pace the power
+    // gives until the next tick; the source reads it.
     t.afterTick = [&] {
         hz -= kHzPerPercentSecond * t.Held(0) * QuartzStation::kTickMs * 0.001;
-        if (source == Source::Mirel) sensor.frequency = hz;
+        if (source == Source::Mirel) sensor.SetDeposit(kHzPerPercentSecond * t.Held(0));
         else feed->Tick(hz);
     };
     bool watching = false;

@@ -15,6 +15,9 @@
 namespace {
 
 constexpr double kReferenceHz = 199065600.0;
+// The sensor's timer clock, and its period before a timer count came.
+constexpr double kTimerHz = 50000000.0;
+constexpr double kDefaultPeriod = 0.25;
 // A line longer than this without its line feed is noise and is dropped.
 constexpr int kMaxLine = 512;
 constexpr int kSplitGapMs = 20;
@@ -26,6 +29,22 @@ int64_t NowMs() {
     static QElapsedTimer real;
     if (!real.isValid()) real.start();
     return real.elapsed();
+}
+
+// One digit of a count changed, which and to what by the seed; a leading digit never
+// becomes 0. A count that does not start with a digit is left alone.
+QString FlipDigit(const QString& count, uint32_t seed) {
+    if (count.isEmpty() || !count.at(0).isDigit()) return count;
+    const uint32_t h = seed * 2654435761u;
+    const int at = static_cast<int>(h % static_cast<uint32_t>(count.size()));
+    const int old = count.at(at).digitValue();
+    const int lowest = at == 0 ? 1 : 0;
+    const int choices = 10 - lowest - 1;
+    int digit = lowest + static_cast<int>((h >> 8) % static_cast<uint32_t>(choices));
+    if (digit >= old) ++digit;
+    QString changed = count;
+    changed[at] = QChar(u'0' + digit);
+    return changed;
 }
 
 bool WriteAttribute(const QString& path, const QString& value) {
@@ -101,10 +120,55 @@ void MirelSim::Unplug() {
     }
 }
 
-QString MirelSim::Count() const {
+void MirelSim::Grow() {
+    const int64_t now = NowMs();
+    if (crystalAtMs_ >= 0 && now > crystalAtMs_) frequency -= hzPerSecond * (now - crystalAtMs_) * 0.001;
+    crystalAtMs_ = now;
+}
+
+void MirelSim::Age(double hz) {
+    Grow();
+    frequency -= hz;
+}
+
+void MirelSim::SetDeposit(double hzPerSecondFromNow) {
+    Grow();
+    hzPerSecond = hzPerSecondFromNow;
+}
+
+void MirelSim::SetFrequency(double hz) {
+    Grow();
+    frequency = hz;
+}
+
+double MirelSim::Period() const { return timer_ > 0 ? timer_ / kTimerHz : kDefaultPeriod; }
+
+QString MirelSim::PeriodCount() {
+    Grow();
+    const int64_t now = NowMs();
+    const double periodMs = Period() * 1000.0;
+    if (gateFromMs_ < 0 || now < gateFromMs_) gateFromMs_ = now;
+    const int64_t end = gateFromMs_ + static_cast<int64_t>(std::floor((now - gateFromMs_) / periodMs) * periodMs);
+    if (end != gateEndMs_ || gateCount_.isEmpty()) {
+        // The frequency the crystal had when the period ended.
+        const double hz = frequency + hzPerSecond * (now - end) * 0.001;
+        gateCount_ = hz > 0.0 ? QString::number(std::llround(gate_ * kReferenceHz / hz)) : QStringLiteral("-1");
+        if (flipGates_ > 0 && hz > 0.0) {
+            --flipGates_;
+            gateCount_ = FlipDigit(gateCount_, flipGatesSeed_);
+            ++flipped_;
+        }
+        gateEndMs_ = end;
+    }
+    return gateCount_;
+}
+
+QString MirelSim::Count() {
     if (!countText.isEmpty()) return countText;
     if (!crystal) return QStringLiteral("-1");
     if (gate_ <= 0) return QStringLiteral("-2");
+    if (!perRequest) return PeriodCount();
+    Grow();
     if (frequency <= 0.0) return QStringLiteral("-1");
     return QString::number(std::llround(gate_ * kReferenceHz / frequency));
 }
@@ -119,6 +183,9 @@ QString MirelSim::Answer(const QString& command) {
     }
     if (head == u"!C") {
         timer_ = value.trimmed().toInt();
+        // The gate starts anew with the new timing, its first period counted at once.
+        gateFromMs_ = NowMs();
+        gateCount_.clear();
         return QStringLiteral("!C") + value;
     }
     if (head == u"!A") {
@@ -155,20 +222,12 @@ void MirelSim::SilenceFor(int ms) { silentUntilMs_ = NowMs() + ms; }
 
 QString MirelSim::Spoil(const QString& reply) {
     if (flip_) {
-        // One digit of the count becomes another one; a leading digit never becomes 0.
         flip_ = false;
-        QString count = reply.mid(2);
-        if (!count.isEmpty() && count.at(0).isDigit()) {
-            const uint32_t h = flipSeed_ * 2654435761u;
-            const int at = static_cast<int>(h % static_cast<uint32_t>(count.size()));
-            const int old = count.at(at).digitValue();
-            const int lowest = at == 0 ? 1 : 0;
-            const int choices = 10 - lowest - 1;
-            int digit = lowest + static_cast<int>((h >> 8) % static_cast<uint32_t>(choices));
-            if (digit >= old) ++digit;
-            count[at] = QChar(u'0' + digit);
+        const QString count = reply.mid(2);
+        const QString changed = FlipDigit(count, flipSeed_);
+        if (changed != count) {
             ++flipped_;
-            return reply.left(2) + count;
+            return reply.left(2) + changed;
         }
     }
     if (spoil_ <= 0) return reply;

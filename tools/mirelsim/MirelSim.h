@@ -15,8 +15,13 @@
 //                           crystal, -2 before a gate count was set
 // Anything else goes unanswered.
 //
-// The crystal can be aged: a test sets its frequency, lowers it by hand, or lets each
-// reading lower it. Faults: silence (for good, or for a while), replies without their
+// As the sensor does, it counts over a gate: the count is renewed once per measuring period
+// (the timer count of "!C" over its 50 MHz clock; 0.25 s before one came), from the
+// crystal's frequency at the period's end, and every request within the period gets the
+// same count. A sensor without a gate (perRequest) counts anew at every request.
+//
+// The crystal can be aged: a test sets its frequency, lowers it by hand, lets it fall at a
+// steady pace on the program's clock (a deposit), or lets each reading lower it. Faults: silence (for good, or for a while), replies without their
 // echo, replies split in two pieces sent 20 ms apart, replies sent late, replies sent
 // twice, spoiled reading replies, a reading count with one digit changed, a crystal that
 // failed, and unplugging (the listing goes and the line hangs up). Every delay runs on the
@@ -54,16 +59,26 @@ public:
     // ---- the sensor ----
     QString revision = QStringLiteral("1.05");
     QString productId = QStringLiteral("82CB");
-    // The crystal's frequency (Hz), and what each reading takes off it.
+    // The crystal's frequency (Hz), and what each reading takes off it. While the crystal
+    // falls at a pace (hzPerSecond), set it through SetFrequency, which notes the moment.
     double frequency = 6000000.0;
     double agingPerReading = 0.0;
-    void Age(double hz) { frequency -= hz; }
+    void Age(double hz);
+    void SetFrequency(double hz);
+    // Hz the crystal loses per second of the program's clock: a steady deposit. A pace that
+    // changes goes through SetDeposit, so the crystal falls at the old one until then.
+    double hzPerSecond = 0.0;
+    void SetDeposit(double hzPerSecondFromNow);
+    // Counts anew at every request instead of once per measuring period.
+    bool perRequest = false;
     // Without a crystal the count is -1.
     bool crystal = true;
     // When not empty, sent as the count of every reading in place of the crystal's.
     QString countText;
     // The count the sensor would answer now.
-    QString Count() const;
+    QString Count();
+    // The measuring period (s) its timer count sets.
+    double Period() const;
 
     // ---- faults ----
     bool silent = false;
@@ -85,6 +100,12 @@ public:
     void FlipNextCount(uint32_t seed) {
         flip_ = true;
         flipSeed_ = seed;
+    }
+    // The counts of the next n measuring periods come with the same digit changed the same
+    // way (the seed's): a count wrong for whole periods, every request in them alike.
+    void FlipNextGates(int n, uint32_t seed) {
+        flipGates_ = n;
+        flipGatesSeed_ = seed;
     }
     // Reply lines put on the line so far (each copy of a repeated one counts).
     int RepliesSent() const { return sent_; }
@@ -135,4 +156,16 @@ private:
     int sent_ = 0;
     // When the last late reply goes out.
     int64_t lastDueMs_ = -1;
+    // The crystal's frequency holds at this moment (ms of the emulator's clock, -1 unset).
+    int64_t crystalAtMs_ = -1;
+    // The gate: when its periods started, and the count of the period that ended last.
+    int64_t gateFromMs_ = -1;
+    int64_t gateEndMs_ = -1;
+    QString gateCount_;
+    int flipGates_ = 0;
+    uint32_t flipGatesSeed_ = 0;
+    // Brings the crystal's frequency up to now.
+    void Grow();
+    // The count of the period that ended last, counted when it ended.
+    QString PeriodCount();
 };

@@ -60,16 +60,25 @@ int main(int argc, char** argv) {
                                   QStringLiteral("Send every reply this many ms after its command (a late sensor)."),
                                   QStringLiteral("MS"), QStringLiteral("0"));
     const QCommandLineOption repeat(QStringLiteral("repeat"), QStringLiteral("Send every reply twice."));
-    for (const auto* o : {&root, &serial, &frequency, &aging, &revision, &silent, &split, &late, &repeat})
+    const QCommandLineOption deposit(QStringLiteral("deposit"),
+                                     QStringLiteral("Hz the crystal loses per second (a steady deposit)."),
+                                     QStringLiteral("HZ"), QStringLiteral("0"));
+    const QCommandLineOption perRequest(QStringLiteral("per-request"),
+                                        QStringLiteral("Count anew at every request instead of once per "
+                                                       "measuring period (a sensor without a gate)."));
+    for (const auto* o : {&root, &serial, &frequency, &aging, &revision, &silent, &split, &late, &repeat, &deposit,
+                          &perRequest})
         parser.addOption(*o);
     parser.process(app);
 
-    bool okF = false, okA = false, okL = false;
+    bool okF = false, okA = false, okL = false, okD = false;
     const double hz = parser.value(frequency).toDouble(&okF);
     const double loss = parser.value(aging).toDouble(&okA);
     const int lateMs = parser.value(late).toInt(&okL);
-    if (!okF || hz <= 0.0 || !okA || !okL || lateMs < 0) {
-        std::fprintf(stderr, "mirelsim: --frequency wants a positive number, --aging a number and --late a whole number of ms\n");
+    const double pace = parser.value(deposit).toDouble(&okD);
+    if (!okF || hz <= 0.0 || !okA || !okL || lateMs < 0 || !okD) {
+        std::fprintf(stderr, "mirelsim: --frequency wants a positive number, --aging and --deposit a number and "
+                             "--late a whole number of ms\n");
         return 2;
     }
     QString folder = parser.value(root);
@@ -94,6 +103,8 @@ int main(int argc, char** argv) {
         sim->splitReplies = parser.isSet(split);
         sim->lateMs = lateMs;
         sim->repeatReplies = parser.isSet(repeat);
+        sim->hzPerSecond = pace;
+        sim->perRequest = parser.isSet(perRequest);
         if (!sim->Plug(folder)) {
             std::fprintf(stderr, "mirelsim: cannot list sensor %s under %s\n", qPrintable(sn), qPrintable(folder));
             return 1;
