@@ -41,6 +41,11 @@ bool cORUN::AsksAgain() const {
 }
 
 void cORUN::CheckOverdue() {
+    // At the end the stop's part on the wire gives way to the next once its answer is due.
+    if (Terminating()) {
+        if (CommStatus_ == 1 && Enabled_) ResendStop();
+        return;
+    }
     if (!AsksAgain()) return;
     const int64_t due = Exchange_.Due(OrunTiming::AskAgainFloorMs, OrunTiming::AskAgainCeilingMs, OrunTiming::AskAgainBackoff);
     if (due < 0) return;
