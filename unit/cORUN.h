@@ -555,6 +555,15 @@ private:
     void SetState(LinkState to);
     // What the table sees in command T.
     SendKind KindOf(const QString& T) const;
+    // The relay word's command text.
+    static QString RelayText(int16_t word);
+    // A relay word is a stop's by what made it: the word the program held as its run entered
+    // STOPPED or STOP LAYER (the phase machine's stop), as long as it holds that word; any
+    // other (a running phase's, one with a manual power's relays) waits for the judgement,
+    // whatever the powers are. The program's phases are watched from the first change of
+    // the link's state on.
+    bool StopsRelays(const QString& T) const;
+    void WatchPhases();
     // The unit was judged to have kept what it held (or restarted and was given it
     // again): powers and settings go on.
     void EnterRunning();
@@ -843,6 +852,8 @@ private:
     // After a restart an output without a rate of its own climbs at the default one until
     // it has reached its power.
     BoundedArray<bool, 0, 7> RestartClimb_;
+    QPointer<QObject> WatchedApp_;  // the application state whose phases are watched
+    QString StopWord_;                // the relay word a stop made, empty while none stands
     int OwedThisRound_ = 0;  // repeats of owed settings since the last question of the poll
     int64_t OwedQuietUntil_ = 0;   // no repeat goes before, while anything else waits
     LineTally Tally_;

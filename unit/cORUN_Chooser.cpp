@@ -84,10 +84,10 @@ SendKind cORUN::KindOfKey(int key) {
     // Zeros that stop an output the unit may drive go wherever a stop goes; any other power
     // command waits for a unit that was judged.
     if (LinkImage::IsPowers(key)) return PowersOff(SettingText(key)) && StopFirst(key) ? SendKind::Zeros : SendKind::Power;
-    // A stop's relay word goes to an identified unit wherever a stop's zeros go: the outputs
-    // are stopped, and it closes what the stop closes.
+    // A stop's relay word (by what made it, cORUN_State.cpp) goes to an identified unit
+    // wherever a stop's zeros go: it closes what the stop closes.
     if (key == LinkImage::kRelays)
-        return AllPowersOff() && Version_ > 0 && State_ != LinkState::Down ? SendKind::Zeros : SendKind::Setting;
+        return StopsRelays(Image_.At(key).wanted) && Version_ > 0 && State_ != LinkState::Down ? SendKind::Zeros : SendKind::Setting;
     if (key >= LinkImage::kPeriod && key < LinkImage::kFilter) return SendKind::Period;
     return SendKind::Setting;
 }
@@ -96,7 +96,7 @@ bool cORUN::StopFirst(int key) const {
     // A relay word the unit left unacknowledged through its quick tries is no longer hurried:
     // it is named and goes at the slow pace, and the questions keep their turns.
     if (key == LinkImage::kRelays)
-        return Image_.Owed(key) && AllPowersOff() && Image_.At(key).tries < OrunTiming::OwedFastTries;
+        return Image_.Owed(key) && StopsRelays(Image_.At(key).wanted) && Image_.At(key).tries < OrunTiming::OwedFastTries;
     if (!LinkImage::IsPowers(key) || !PowersOwed(key == LinkImage::kPowers16 ? 0 : 1)) return false;
     // Some output the program stopped may still be driven by the unit.
     const int first = key == LinkImage::kPowers16 ? 0 : 6, last = key == LinkImage::kPowers16 ? 5 : 7;

@@ -71,9 +71,7 @@ void cORUN::NoteStopOn() {
             on = HandCtrlOutput_ >= 0 || (!s.wanted.isEmpty() && !s.wanted.startsWith(QLatin1String("U0,")));
         } else {
             // The relay word the unit holds is not known to be the one it is to have.
-            QString word = QStringLiteral("N");
-            for (int n = 0; n <= 11; ++n) word += (n > 0 ? QStringLiteral(",") : QString()) + (Relay(n) ? u'1' : u'0');
-            on = s.acked != word;
+            on = s.acked != RelayText(RelayReg_);
         }
         s.stopOn = s.stopOn || on;
     }

@@ -67,6 +67,16 @@ void cORUN::PutOnWire(const QString& T, bool retry) {
 }
 
 void cORUN::Retry(const QString& T) {
+    // Asked again as the image now stands, the command is judged again: stop's zeros on the
+    // wire whose newest powers are no longer zeros, or anything asked for before a break of
+    // the transport, go no further until the unit is judged.
+    if (Exchange_.Open() && !LinkAllows(State_, KindOf(T))) {
+        AskTimer_->setEnabled(false);
+        EndExchange(OrunExchange::Outcome::Abandoned);
+        CommStatus_ = 0;
+        Pump();
+        return;
+    }
     if (!Exchange_.Open() || T == Exchange_.Command() || (T == QLatin1String("g") && OnWire_.ask == LinkImage::kReading)) {
         PutOnWire(T, true);
         return;
