@@ -578,6 +578,8 @@ private:
     // A reading reply: a channel whose measurement period is none the unit could hold
     // tells a unit that lost its settings.
     void JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]);
+    // A reading of channel ch showed field, a period sent and not answered: the unit took it.
+    void TakePeriodShown(int ch, int32_t field);
     // found: its readings showed a restart (else it is taken for one as they cannot tell).
     void EndSuspect(bool restarted, bool found);
     // The unit identified itself again after a lapse of the link: judged as above.
