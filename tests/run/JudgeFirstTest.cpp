@@ -123,6 +123,14 @@ TEST_F(JudgeFirst, NothingButZerosAndAStopsRelayWordReachesAUnitNotYetJudged) {
                                      AllZeros(c) || (c.startsWith(QLatin1Char('N')) && stopWords.contains(c));
                 if (!allowed) wrong << QStringLiteral("%1 (%2)").arg(c, QLatin1String(LinkStateName(gORUN->State())));
             });
+            // In a deposit the power commands on the old connection go unanswered as it breaks:
+            // nothing of them may go on the new one before the judgement.
+            if (holds == Holds::DepositWithSettings) {
+                sim_->setFaultScope({QStringLiteral("K"), QStringLiteral("W")});
+                sim_->setLoseShare(1.0, 5);
+                ASSERT_TRUE(Ticks(2));
+            }
+            const auto opened = QObject::connect(sim_.get(), &UnitSim::LinkOpened, [&] { sim_->ClearFaultShares(); });
             switch (before) {
             case Before::Closed: sim_->CloseConnections(false); break;
             case Before::Reset: sim_->CloseConnections(true); break;
@@ -141,10 +149,12 @@ TEST_F(JudgeFirst, NothingButZerosAndAStopsRelayWordReachesAUnitNotYetJudged) {
                 gORUN->setChanUpdate(1, 400);
             }
             ASSERT_TRUE(Ticks(2));
+            if (before == Before::Identified) sim_->ClearFaultShares();
             EXPECT_TRUE(TicksUntil([&] { return gORUN->Runs(); }, 30000 / kTickMs)) << LinkStateName(gORUN->State());
             ASSERT_TRUE(Ticks(20));
             QObject::disconnect(heard);
             QObject::disconnect(stops);
+            QObject::disconnect(opened);
             EXPECT_TRUE(unjudged) << "the unit was never out of the link's judgement";
             if (holds == Holds::Conditioning) EXPECT_TRUE(ZeroPowers());
             EXPECT_TRUE(wrong.isEmpty()) << wrong.join(" | ").toStdString();
