@@ -689,7 +689,7 @@ private:
     void ORUNTimer_Timer();
     // After a reading reply asked at the time asked: an active channel that has no reading
     // in it (read) and had none for more than MissingReadingSeconds by then is in error.
-    void CheckMissingReadings(float asked, const bool (&read)[8]);
+    void CheckMissingReadings(double asked, const bool (&read)[8]);
     void FrameReceived();
     // A frame that failed its checks (garbled, cut short, altered).
     void BadFrame();
@@ -873,7 +873,7 @@ private:
     PerChannel<int32_t> PMTVoltsSent_;
     PerChannel<int32_t> PMTCal_;
     PerChannel<BoundedArray<int32_t, 0, 5>> Reading_;
-    PerChannel<double> LastReadingTime_;
+    PerChannel<double> LastReadingTime_;  // SteadySeconds of the channel's last reading or activation
     PerChannel<int32_t> SensorMap_;
     PerChannel<int32_t> CalPackets_;
     PerChannel<int32_t> FilterStatus_;

@@ -6,7 +6,6 @@
 #include "unit/cORUN.h"
 
 #include "app/VBConv.h"
-#include "app/modUtil.h"
 #include "platform/Clock.h"
 #include "platform/RuntimeError.h"
 
@@ -145,7 +144,7 @@ void cORUN::ProcessResponse(const QString& R) {
 void cORUN::ParseChannels(const QString& R) {
     if (!R.startsWith(QLatin1String("A1")) && !R.startsWith(QLatin1String("A0"))) return;
     const QStringView states = QStringView(R).mid(1);
-    const float now = Timer();
+    const double now = SteadySeconds();
     ChannelsKnown_ = true;
     // A reply cut short, or with an empty field, says nothing about those channels: they
     // keep the state they had. Taking a missing field for an inactive channel would keep a
@@ -194,7 +193,7 @@ void cORUN::ParseSensors(const QString& R) {
 }
 
 void cORUN::ParseReading(const QString& R) {
-    const float now = Timer();
+    const double now = SteadySeconds();
     // NoteAnswered took the reply's time and any stall before it.
     Readings_.Reading(TickMs());
     int32_t periods[8] = {};
@@ -241,7 +240,7 @@ void cORUN::ParseReading(const QString& R) {
     // A channel without a reading in it was without one when the request was asked, not
     // only when its answer came: the request's time on a slow or faulty line is not counted
     // against the channel.
-    CheckMissingReadings(modUtil::SecondsBefore(now, AnswerAge()), read);
+    CheckMissingReadings(now - AnswerAge(), read);
     // The periods this reading reports are judged before any is given again.
     JudgePeriods(periods, read);
     for (int ch = 0; ch <= 7; ++ch)

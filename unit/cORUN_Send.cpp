@@ -221,20 +221,14 @@ void cORUN::ORUNTimer_Timer() {
     }
 }
 
-namespace {
-// Seconds from t1 to t2, both seconds since midnight, across midnight.
-float ElapsedSeconds(float t1, float t2) {
-    if (t2 < t1) t2 += 86400.0f;
-    return t2 - t1;
-}
-}  // namespace
-
-void cORUN::CheckMissingReadings(float asked, const bool (&read)[8]) {
+void cORUN::CheckMissingReadings(double asked, const bool (&read)[8]) {
+    // On the clock that never steps: a step of the time of day (a daylight-saving change, a
+    // time server's correction, midnight) neither raises nor hides a channel's silence.
     for (int ch = 0; ch <= 7; ++ch) {
         if (!ChanActive(ch) || read[ch]) continue;
-        const float silent = ElapsedSeconds(static_cast<float>(LastReadingTime_(ch)), asked);
+        const double silent = asked - LastReadingTime_(ch);
         // A channel whose last reading came after the request was asked is not silent.
-        if (silent <= OrunTiming::MissingReadingSeconds || silent > 43200.0f) continue;
+        if (silent <= OrunTiming::MissingReadingSeconds) continue;
         LastReadingTime_(ch) = asked;
         if ((ChanErrorWord_(ch) & 2) == 0) {
             ChanErrorWord_(ch) |= 2;
