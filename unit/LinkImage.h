@@ -40,6 +40,9 @@ public:
     // Its letter and number, "K", "H3": what the unit's numbering calls it.
     static QString KeyText(int key);
     static bool IsPowers(int key) { return key == kPowers16 || key == kPowers78; }
+    // The parts of the exit's stop, in the order they go when nothing else tells them apart:
+    // the zero powers, the hand control taken back, the relay word, emission off.
+    static constexpr int kStopParts[] = {kPowers16, kPowers78, kHand, kRelays, kEmission, kEmission + 1, kEmission + 2, kEmission + 3};
 
     struct Setting {
         QString wanted;  // the newest value the program gave, empty before the first
@@ -55,6 +58,10 @@ public:
         int64_t unansweredSince = -1;
         bool named = false;    // the operator was told it goes unacknowledged
         bool wrong = false;    // its last answer came under another command's letter
+        // At the exit: how often it went on the wire since the stop began, and whether what
+        // it switches off may be on at the unit.
+        int stopSends = 0;
+        bool stopOn = false;
     };
     Setting& At(int key) { return set_[static_cast<size_t>(key)]; }
     const Setting& At(int key) const { return set_[static_cast<size_t>(key)]; }

@@ -44,15 +44,15 @@ constexpr int TcpConnectMs = 1000;     // the wait for a TCP connection to the u
 // every connection (a rebooting unit, a device server without its serial side) is tried at
 // this pace while the link shows its failure, not as fast as the loopback answers.
 constexpr int ReconnectPaceMs = 1000;
-// The shutdown's stop (zero powers, relay word, emission off) is sent again while its reply
-// stays out this long, and given up only once the unit has been silent for a whole reply
-// time-out and more.
+// The shutdown's stop (zero powers, relay word, emission off): each part waits for its
+// answer as long as the unit's pace says, never longer than this, and then the next part
+// goes; every part goes once before any goes again, so within the exit's deadline the
+// repeats are shared among the parts the unit has not answered. The unit is given up only
+// once it has been silent for a whole reply time-out and more.
 constexpr int StopResendMs = 500;
 // A newer value of a setting taking the place of one on the wire counts as one exchange of it
 // left unacknowledged once the unit has answered nothing of its letter for this long.
 constexpr int UnansweredForMs = 1000;
-// The asks each part of the exit's stop gets in its turn before the next part's.
-constexpr int StopAsksEach = 3;
 constexpr int ShutdownStopMs = IdentifiedMs + 1000;
 // The pace at which the relay word (and, while a run or a hand-set power needs them, the
 // detector voltages and powers) are given to the unit again: a unit that restarted
@@ -555,6 +555,15 @@ private:
     void SetState(LinkState to);
     // What the table sees in command T.
     SendKind KindOf(const QString& T) const;
+    // The relay word's command text.
+    static QString RelayText(int16_t word);
+    // A relay word is a stop's by what made it: the word the program held as its run entered
+    // STOPPED or STOP LAYER (the phase machine's stop), as long as it holds that word; any
+    // other (a running phase's, one with a manual power's relays) waits for the judgement,
+    // whatever the powers are. The program's phases are watched from the first change of
+    // the link's state on.
+    bool StopsRelays(const QString& T) const;
+    void WatchPhases();
     // The unit was judged to have kept what it held (or restarted and was given it
     // again): powers and settings go on.
     void EnterRunning();
@@ -569,6 +578,8 @@ private:
     // A reading reply: a channel whose measurement period is none the unit could hold
     // tells a unit that lost its settings.
     void JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]);
+    // A reading of channel ch showed field, a period sent and not answered: the unit took it.
+    void TakePeriodShown(int ch, int32_t field);
     // found: its readings showed a restart (else it is taken for one as they cannot tell).
     void EndSuspect(bool restarted, bool found);
     // The unit identified itself again after a lapse of the link: judged as above.
@@ -627,6 +638,19 @@ private:
     // off, the hand control taken back); a command whose reply is awaited is given up and
     // the stop goes at once.
     void PutStopFirst(bool relays);
+    // The exit's stop (cORUN_LastStop.cpp): the part that goes next, the one sent fewest
+    // times first, what may be on at the unit before what is off; then what the program gave
+    // since the stop began.
+    Choice ChooseStop();
+    bool StopWaiting() const;
+    // The stop's part T is given (unless it went already and the unit took it as it stands).
+    void GiveStop(int key, const QString& T);
+    // What each part of the stop switches off may be on at the unit: noted before the
+    // program's own values are zeroed, and never unnoted until the end.
+    void NoteStopOn();
+    // When the answer to the stop's part on the wire is overdue: at the unit's pace, never
+    // later than OrunTiming::StopResendMs after its send.
+    int64_t StopAnswerDue() const;
     // True, and the attempt noted, when a TCP connection may be attempted now: the last
     // one began at least ReconnectPaceMs ago.
     bool ConnectDue();
@@ -792,10 +816,6 @@ private:
     QString OnceAgain_;          // the last lost command of the rest, waiting once more
     uint64_t Round_ = 0;         // rounds of the poll's questions (or identifications) put on the wire
     uint64_t StopPlace_ = 0;     // the place in line when the exit's stop was given
-    // Where the exit's stop goes on: the next of its zeros, of the rest, and which went last.
-    int StopZerosTurn_ = 0, StopRestTurn_ = 0;
-    bool StopZerosLast_ = false;
-    bool StopTurns_ = false;  // a part of it went unanswered through its asks
     BoundedArray<uint64_t, 0, LinkImage::kSettings - 1> FirstRound_;  // the round a stop's item last went first
     ccrpTimer* DueTimer_ = nullptr;  // wakes the schedule when a repeat held back falls due
     int64_t PowerSentAt_[2] = {0, 0};   // when "K" and "W" last went on the wire (line time)
@@ -834,6 +854,8 @@ private:
     // After a restart an output without a rate of its own climbs at the default one until
     // it has reached its power.
     BoundedArray<bool, 0, 7> RestartClimb_;
+    QPointer<QObject> WatchedApp_;  // the application state whose phases are watched
+    QString StopWord_;                // the relay word a stop made, empty while none stands
     int OwedThisRound_ = 0;  // repeats of owed settings since the last question of the poll
     int64_t OwedQuietUntil_ = 0;   // no repeat goes before, while anything else waits
     LineTally Tally_;
@@ -851,7 +873,7 @@ private:
     PerChannel<int32_t> PMTVoltsSent_;
     PerChannel<int32_t> PMTCal_;
     PerChannel<BoundedArray<int32_t, 0, 5>> Reading_;
-    PerChannel<double> LastReadingTime_;
+    PerChannel<double> LastReadingTime_;  // SteadySeconds of the channel's last reading or activation
     PerChannel<int32_t> SensorMap_;
     PerChannel<int32_t> CalPackets_;
     PerChannel<int32_t> FilterStatus_;

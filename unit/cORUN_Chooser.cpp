@@ -20,13 +20,6 @@
 #include <algorithm>
 
 namespace {
-// The order the exit's stop goes in.
-constexpr int kStopOrder[] = {LinkImage::kPowers16, LinkImage::kPowers78, LinkImage::kRelays,   LinkImage::kEmission,
-                              LinkImage::kEmission + 1, LinkImage::kEmission + 2, LinkImage::kEmission + 3, LinkImage::kHand};
-// Its zeros, and the rest of it: asked again, the two take turns.
-constexpr int kStopZeros[] = {LinkImage::kPowers16, LinkImage::kPowers78};
-constexpr int kStopRest[] = {LinkImage::kRelays,       LinkImage::kEmission,     LinkImage::kEmission + 1,
-                             LinkImage::kEmission + 2, LinkImage::kEmission + 3, LinkImage::kHand};
 // The longest a waiting item held back for its share is left without a look.
 constexpr int kDueLookMs = 250;
 }  // namespace
@@ -91,10 +84,10 @@ SendKind cORUN::KindOfKey(int key) {
     // Zeros that stop an output the unit may drive go wherever a stop goes; any other power
     // command waits for a unit that was judged.
     if (LinkImage::IsPowers(key)) return PowersOff(SettingText(key)) && StopFirst(key) ? SendKind::Zeros : SendKind::Power;
-    // A stop's relay word goes to an identified unit wherever a stop's zeros go: the outputs
-    // are stopped, and it closes what the stop closes.
+    // A stop's relay word (by what made it, cORUN_State.cpp) goes to an identified unit
+    // wherever a stop's zeros go: it closes what the stop closes.
     if (key == LinkImage::kRelays)
-        return AllPowersOff() && Version_ > 0 && State_ != LinkState::Down ? SendKind::Zeros : SendKind::Setting;
+        return StopsRelays(Image_.At(key).wanted) && Version_ > 0 && State_ != LinkState::Down ? SendKind::Zeros : SendKind::Setting;
     if (key >= LinkImage::kPeriod && key < LinkImage::kFilter) return SendKind::Period;
     return SendKind::Setting;
 }
@@ -103,7 +96,7 @@ bool cORUN::StopFirst(int key) const {
     // A relay word the unit left unacknowledged through its quick tries is no longer hurried:
     // it is named and goes at the slow pace, and the questions keep their turns.
     if (key == LinkImage::kRelays)
-        return Image_.Owed(key) && AllPowersOff() && Image_.At(key).tries < OrunTiming::OwedFastTries;
+        return Image_.Owed(key) && StopsRelays(Image_.At(key).wanted) && Image_.At(key).tries < OrunTiming::OwedFastTries;
     if (!LinkImage::IsPowers(key) || !PowersOwed(key == LinkImage::kPowers16 ? 0 : 1)) return false;
     // Some output the program stopped may still be driven by the unit.
     const int first = key == LinkImage::kPowers16 ? 0 : 6, last = key == LinkImage::kPowers16 ? 5 : 7;
@@ -151,39 +144,8 @@ cORUN::Choice cORUN::Choose() {
         c.from.ask = -1;
         return c;
     }
-    if (Terminating()) {
-        // The exit's stop, until the unit took all of it: its zeros and the rest take turns,
-        // each in its order (one part the unit leaves unanswered holds back none of the
-        // others); then only what the program gave since the stop began (a detector's volts
-        // given back as its calibration ends with the exit).
-        const auto next = [this](const auto& lane, int turn) {
-            const int n = static_cast<int>(std::size(lane));
-            for (int i = 0; i < n; ++i) {
-                const int key = lane[(turn + i) % n];
-                if (Image_.At(key).waiting || Owes(key)) return key;
-            }
-            return -1;
-        };
-        // In its order until a part went unanswered through its asks; then in turns.
-        int key = StopTurns_ ? -1 : next(kStopOrder, 0);
-        if (key < 0 && !StopZerosLast_) key = next(kStopZeros, StopZerosTurn_);
-        if (key < 0) key = next(kStopRest, StopRestTurn_);
-        if (key < 0) key = next(kStopZeros, StopZerosTurn_);
-        if (key >= 0) {
-            c.text = SettingText(key);
-            c.from.key = key;
-            return c;
-        }
-        uint64_t first = UINT64_MAX;
-        for (int key = 0; key < LinkImage::kSettings; ++key) {
-            const LinkImage::Setting& s = Image_.At(key);
-            if (!s.waiting || s.place <= StopPlace_ || s.place >= first || LinkImage::IsPowers(key)) continue;
-            first = s.place;
-            c.text = s.wanted;
-            c.from.key = key;
-        }
-        return c;
-    }
+    // The exit's stop, until the unit took all of it (cORUN_LastStop.cpp).
+    if (Terminating()) return ChooseStop();
     const int64_t now = LineMs();
     const int64_t tick = TickMs();
     uint64_t best = UINT64_MAX;
@@ -280,14 +242,6 @@ void cORUN::Pump() {
         else if (c.from.once) Image_.TakeOnce();
         else if (c.from.key >= 0) Image_.At(c.from.key).waiting = false;
         if (c.from.first) FirstRound_(c.from.key) = Round_;
-        if (Terminating() && c.from.key >= 0) {
-            // The next part of the exit's stop: the other lane's, and in this one the next.
-            const int zeros = static_cast<int>(std::size(kStopZeros)), rest = static_cast<int>(std::size(kStopRest));
-            for (int i = 0; i < zeros; ++i)
-                if (kStopZeros[i] == c.from.key) StopZerosTurn_ = (i + 1) % zeros, StopZerosLast_ = true;
-            for (int i = 0; i < rest; ++i)
-                if (kStopRest[i] == c.from.key) StopRestTurn_ = (i + 1) % rest, StopZerosLast_ = false;
-        }
         OnWire_ = c.from;
         PutOnWire(c.text, false);
     }
@@ -298,13 +252,7 @@ void cORUN::Pump() {
 
 bool cORUN::AnythingWaiting() const {
     if (Image_.identify && !Terminating()) return true;
-    if (Terminating()) {
-        for (const int key : kStopOrder)
-            if (Image_.At(key).waiting || Owes(key)) return true;
-        for (int key = 0; key < LinkImage::kSettings; ++key)
-            if (Image_.At(key).waiting && Image_.At(key).place > StopPlace_) return true;
-        return false;
-    }
+    if (Terminating()) return StopWaiting();
     for (int ask = 0; ask < LinkImage::kAsks; ++ask)
         if (Image_.Asked(ask)) return true;
     for (int key = 0; key < LinkImage::kSettings; ++key)
@@ -353,30 +301,3 @@ void cORUN::Settle(OrunExchange::Outcome outcome) {
     }
 }
 
-void cORUN::PutStopFirst(bool relays) {
-    if (!Enabled_) return;
-    // Nothing is read any more, and nothing but the stop is to go.
-    if (StopPlace_ == 0) StopPlace_ = Image_.NextPlace();
-    Image_.UnaskAll();
-    Image_.ClearOnce();
-    ForgetQuestions(false);
-    for (int o = 0; o <= 7; ++o) setPower(o, 0.0);
-    Image_.Give(LinkImage::kPowers16, SettingText(LinkImage::kPowers16));
-    Image_.Give(LinkImage::kPowers78, SettingText(LinkImage::kPowers78));
-    if (relays) SendRelays();
-    for (int s = 0; s <= 3; ++s) {
-        EmissionOn_(s) = 0;
-        Image_.Give(LinkImage::kEmission + s, QStringLiteral("S%1;0").arg(s + 1));
-    }
-    // The unit's hand control is taken back from the output it drives (or was about to).
-    const QString& hand = Image_.At(LinkImage::kHand).wanted;
-    if (HandCtrlOutput_ >= 0 || (!hand.isEmpty() && !hand.startsWith(QLatin1String("U0,")))) {
-        HandCtrlOutput_ = -1;
-        Image_.Give(LinkImage::kHand, QStringLiteral("U0,") + vb::CStr(static_cast<int>(OutputCode::ZeroVolts)));
-    }
-    // A reply still awaited (perhaps lost) holds the stop back no longer: its late answer is
-    // the given-up exchange's, never the stop's.
-    if (CommStatus_ == 1) EndExchange(OrunExchange::Outcome::Abandoned);
-    CommStatus_ = 0;
-    Pump();
-}

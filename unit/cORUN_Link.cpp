@@ -298,9 +298,16 @@ void cORUN::BadFrame() {
     // Garbled or cut, but the unit answered the exchange on the wire.
     if (!Enabled_ || CommStatus_ != 1 || !Exchange_.Open()) return;
     Exchange_.AnsweredUnread();
+    // At the end the unit answered the stop's part, if unreadably: it took the command, and
+    // the part goes again in its turn, after the others.
+    if (Terminating()) {
+        AskTimer_->setEnabled(false);
+        EndExchange(OrunExchange::Outcome::Abandoned);
+        CommStatus_ = 0;
+        Pump();
+        return;
+    }
     if (RetriesSpent()) {
-        // At the end the stop is never given up: its resends ask again at their pace.
-        if (Terminating()) return;
         // Asked for often enough on a line that garbles every frame: the exchange is
         // given up, and the reply time-out, which runs on from the last good reply, resets
         // a line that never gives one.

@@ -41,6 +41,11 @@ bool cORUN::AsksAgain() const {
 }
 
 void cORUN::CheckOverdue() {
+    // At the end the stop's part on the wire gives way to the next once its answer is due.
+    if (Terminating()) {
+        if (CommStatus_ == 1 && Enabled_) ResendStop();
+        return;
+    }
     if (!AsksAgain()) return;
     const int64_t due = Exchange_.Due(OrunTiming::AskAgainFloorMs, OrunTiming::AskAgainCeilingMs, OrunTiming::AskAgainBackoff);
     if (due < 0) return;
@@ -244,7 +249,15 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
         // taken unanswered), or, while it settles, the one before; a reading of any other
         // shows it lost its periods: it restarted, whatever else it is still owed.
         const int32_t p = periods[ch];
-        const bool known = p == PeriodTaken_(ch) || sent.Has(p) || (settling && p == PeriodBefore_(ch));
+        // A reading acknowledges the period it shows: a unit that takes its periods and never
+        // answers them holds the one its readings show as surely as one it answered, and a
+        // reading that later shows another it was not given tells it lost it.
+        if (sent.Has(p)) {
+            TakePeriodShown(ch, p);
+            verdict = std::max(verdict, 0);
+            continue;
+        }
+        const bool known = p == PeriodTaken_(ch) || (settling && p == PeriodBefore_(ch));
         if (known) {
             verdict = std::max(verdict, 0);
             continue;
@@ -266,6 +279,17 @@ void cORUN::JudgePeriods(const int32_t (&periods)[8], const bool (&read)[8]) {
     if (!VerdictDue(State_) || SuspectAnswers_ < 0) return;
     if (verdict == 0) EndSuspect(false, false);
     else if (!canTell) EndSuspect(State_ == LinkState::Judging, false);
+}
+
+void cORUN::TakePeriodShown(int ch, int32_t field) {
+    PeriodsSent_(ch).TakenUpTo(field);
+    if (field != PeriodTaken_(ch)) {
+        PeriodBefore_(ch) = PeriodTaken_(ch);
+        PeriodTaken_(ch) = field;
+    }
+    // The reading is measured at it: one more may still be measured at the one before only
+    // while another sent since is on its way.
+    if (!PeriodsSent_(ch).Any()) PeriodSettle_(ch) = std::min(PeriodSettle_(ch), 1);
 }
 
 void cORUN::EndSuspect(bool restarted, bool found) {

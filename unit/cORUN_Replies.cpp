@@ -6,7 +6,6 @@
 #include "unit/cORUN.h"
 
 #include "app/VBConv.h"
-#include "app/modUtil.h"
 #include "platform/Clock.h"
 #include "platform/RuntimeError.h"
 

@@ -41,6 +41,9 @@ void cORUN::PutOnWire(const QString& T, bool retry) {
         NoteSettingSent(T);
         if (OnWire_.key >= 0 && !retry) Image_.At(OnWire_.key).slowDue = TickMs() + OrunTiming::OwedSlowMs;
     }
+    // A part of the exit's stop takes its turn whether or not a transport took it (one
+    // broken at the end is opened again meanwhile).
+    if (Terminating() && OnWire_.key >= 0 && !retry) ++Image_.At(OnWire_.key).stopSends;
     if (T.startsWith(QLatin1Char('K'))) PowerSentAt_[0] = now;
     if (T.startsWith(QLatin1Char('W'))) PowerSentAt_[1] = now;
     Response_.clear();
@@ -57,10 +60,23 @@ void cORUN::PutOnWire(const QString& T, bool retry) {
     }
     // A question of the poll is waited for from its first ask.
     if (const int k = PollQuestion(T); k >= 0 && QuestionAskedAt_(k) < 0) QuestionAskedAt_(k) = TickMs();
+    // At the end each part of the stop waits for its answer at the unit's pace, then gives
+    // way to the next.
+    if (Terminating()) StartAskTimer(StopAnswerDue() - now);
     emit ORUNCommand(T);
 }
 
 void cORUN::Retry(const QString& T) {
+    // Asked again as the image now stands, the command is judged again: stop's zeros on the
+    // wire whose newest powers are no longer zeros, or anything asked for before a break of
+    // the transport, go no further until the unit is judged.
+    if (Exchange_.Open() && !LinkAllows(State_, KindOf(T))) {
+        AskTimer_->setEnabled(false);
+        EndExchange(OrunExchange::Outcome::Abandoned);
+        CommStatus_ = 0;
+        Pump();
+        return;
+    }
     if (!Exchange_.Open() || T == Exchange_.Command() || (T == QLatin1String("g") && OnWire_.ask == LinkImage::kReading)) {
         PutOnWire(T, true);
         return;
@@ -206,11 +222,12 @@ void cORUN::ORUNTimer_Timer() {
 }
 
 void cORUN::CheckMissingReadings(double asked, const bool (&read)[8]) {
+    // On the clock that never steps: a step of the time of day (a daylight-saving change, a
+    // time server's correction, midnight) neither raises nor hides a channel's silence.
     for (int ch = 0; ch <= 7; ++ch) {
         if (!ChanActive(ch) || read[ch]) continue;
-        // On the clock that never steps. A channel whose last reading came after the request
-        // was asked is not silent.
         const double silent = asked - LastReadingTime_(ch);
+        // A channel whose last reading came after the request was asked is not silent.
         if (silent <= OrunTiming::MissingReadingSeconds) continue;
         LastReadingTime_(ch) = asked;
         if ((ChanErrorWord_(ch) & 2) == 0) {
@@ -252,11 +269,13 @@ void cORUN::ReassertUnit(bool detectors, bool powers) {
 
 void cORUN::setTerminate(bool) {
     try {
+        // What is on goes first: noted before the program's own values are zeroed.
+        NoteStopOn();
         SetState(LinkState::Stopping);
         for (int o = 0; o <= 7; ++o) setPower(o, 0.0);
         EmissionOn_.fill(0);
         ORUNTimer_->setInterval(OrunTiming::StopResendMs);
-        PutStopFirst(false);
+        PutStopFirst(true);
         // A detector calibration under way ends with the exit, behind the stop: the channel
         // keeps the calibration it had, which the shutdown saves.
         if (CalChan_ >= 0) setCalChan(-1);
@@ -275,17 +294,16 @@ void cORUN::ResendStop() {
         Pump();
         return;
     }
-    // At the end the stop is asked for again until the unit takes it, however often: the
-    // part on the wire is asked again a few times (a slow unit's answer to an earlier ask
-    // still counts), then gives way to the next part of it, each in turn, so a part the
-    // line keeps losing the answer of holds back none of the others.
     if (Exchange_.Open()) {
-        if (Exchange_.Retries() < OrunTiming::StopAsksEach - 1) {
-            Retry(AskAgainText());
+        // Its answer may still come at the unit's pace; past that the next part goes, and
+        // this one again once every part has gone as often.
+        const int64_t left = StopAnswerDue() - LineMs();
+        if (left > 0) {
+            StartAskTimer(left);
             return;
         }
+        AskTimer_->setEnabled(false);
         EndExchange(OrunExchange::Outcome::Abandoned);
-        StopTurns_ = true;
     }
     CommStatus_ = 0;
     Pump();

@@ -18,11 +18,14 @@
 // it for every command, so no path round it can send a power to a unit not judged.
 #include "unit/cORUN.h"
 
+#include "app/PhaseCode.h"
+#include "app/cApp.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
 
 void cORUN::SetState(LinkState to) {
+    WatchPhases();
     if (State_ == LinkState::Stopping || State_ == to) return;
     const LinkState from = State_;
     State_ = to;
@@ -51,7 +54,7 @@ SendKind cORUN::KindOf(const QString& T) const {
     if (T == QLatin1String("@")) return SendKind::Identify;
     if (ReadsOnly(T) || T == QLatin1String("A")) return SendKind::Question;
     if (T.startsWith(QLatin1Char('K')) || T.startsWith(QLatin1Char('W'))) return PowersOff(T) ? SendKind::Zeros : SendKind::Power;
-    if (T.startsWith(QLatin1Char('N')) && AllPowersOff()) return SendKind::Zeros;
+    if (T.startsWith(QLatin1Char('N')) && StopsRelays(T)) return SendKind::Zeros;
     if (T.startsWith(QLatin1Char('B'))) return SendKind::Period;
     return SendKind::Setting;
 }
@@ -65,4 +68,27 @@ void cORUN::EnterRunning() {
     // periods, settings) goes now.
     if (from == LinkState::Judging) RestoreUnit();
     else Pump();
+}
+
+QString cORUN::RelayText(int16_t word) {
+    QString t = QStringLiteral("N");
+    for (int n = 0; n <= 11; ++n) {
+        if (n > 0) t += QLatin1Char(',');
+        t += (word >> n) & 1 ? QLatin1Char('1') : QLatin1Char('0');
+    }
+    return t;
+}
+
+bool cORUN::StopsRelays(const QString& T) const {
+    // And with every output the program drives stopped, as a stop leaves them.
+    return !StopWord_.isEmpty() && T == StopWord_ && AllPowersOff();
+}
+
+void cORUN::WatchPhases() {
+    if (!gApp || WatchedApp_ == gApp) return;
+    WatchedApp_ = gApp;
+    connect(gApp, &cApp::PhaseChange, this, [this](int16_t phase) {
+        // The phase machine has set the phase's relays when the change is told.
+        StopWord_ = PhaseCode::NoLayerRuns(phase) ? RelayText(RelayReg_) : QString();
+    });
 }

@@ -264,7 +264,9 @@ TEST(cORUNCommands, RelaysFiltersAndTheShutdownSequence) {
     link.SendReadSensors();
     link.SendReadDigitalInputs();  // waiting, dropped by the shutdown
     link.setTerminate(true);
-    EXPECT_EQ(Drain(link, log), "D | K32767,32767,32767,32767,32767,32767 | W32767,32767 | S1;0 | S2;0 | S3;0 | S4;0");
+    // The stop, each part once, what may be on first (output 1's power, the emission
+    // switched on), the relay word the unit took among the rest.
+    EXPECT_EQ(Drain(link, log), "D | K32767,32767,32767,32767,32767,32767 | S3;0 | W32767,32767 | N1,0,0,1,0,0,0,0,0,0,0,0 | S1;0 | S2;0 | S4;0");
     EXPECT_EQ(link.EmissionOn(2), 0);
     EXPECT_EQ(boxes.count(), 0);
 }

@@ -192,7 +192,7 @@ TEST(cORUNReplies, EveryFieldReadsAsItsLeadingNumber) {
     }
 }
 
-TEST(cORUNReplies, ChannelWithoutReadingsIsReportedOnceAcrossMidnight) {
+TEST(cORUNReplies, ChannelWithoutReadingsIsReportedOnceAcrossMidnightAndAStepOfTheTimeOfDay) {
     FixedClock clock(QTime(23, 59, 59, 500));
     cORUN link;
     LinkLog log(link);
@@ -201,11 +201,18 @@ TEST(cORUNReplies, ChannelWithoutReadingsIsReportedOnceAcrossMidnight) {
     Reply(link, "A1,0,0,0,0,0,0,0");  // channel 0 active at 86399.5 s
     while (link.CommStatus() == 1) Reply(link, link.Command().left(1));
 
-    // 1.5 s later, past midnight: not missing yet.
+    // 1.5 s later, past midnight: not missing yet; nor when the time of day steps an hour
+    // forward (a time server's correction, a daylight-saving change) or back meanwhile.
     Clock::Advance(1500);
     link.SendGetReading();
     Reply(link, "G;;;;;;;;;;");
     EXPECT_TRUE(log.errors().isEmpty());
+    for (const int64_t step : {3600000, -7200000}) {
+        Clock::StepTimeOfDay(step);
+        link.SendGetReading();
+        Reply(link, "G;;;;;;;;;;");
+        EXPECT_TRUE(log.errors().isEmpty()) << step;
+    }
     // Past 2 s: reported once, not on every poll.
     Clock::Advance(600);
     link.SendGetReading();

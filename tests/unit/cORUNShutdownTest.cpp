@@ -33,8 +33,9 @@ protected:
 }  // namespace
 
 // The first pass of the exit, on a link whose last reply was lost: nothing waits for that
-// reply any more. Late or doubled answers do not count for the stop; a garbled one asks
-// again; the poll's requests stay home.
+// reply any more. Each part of the stop waits for its answer at the unit's pace and gives
+// way to the next, what may be on at the unit first; late answers and a garbled one do not
+// count for it; a part goes again only once every part went; the poll's requests stay home.
 TEST_F(cORUNShutdown, TheStopGoesOutPastALostReplyAndAgainUntilTheUnitTakesIt) {
     cORUN link;
     Identify(link);
@@ -57,29 +58,33 @@ TEST_F(cORUNShutdown, TheStopGoesOutPastALostReplyAndAgainUntilTheUnitTakesIt) {
     link.setPower(0, 80.0);   // nor is a power
     EXPECT_DOUBLE_EQ(link.Power(0), 0.0);
 
-    // Unanswered, the stop goes out again every 500 ms, and nobody is told of a time-out.
-    Clock::Advance(499);
+    // Unanswered, the zeros give way after a few times the unit's usual answer (its pace not
+    // yet measured: 200 ms) to the relay word given and not yet answered, and nobody is told
+    // of a time-out.
+    const QString word = QStringLiteral("N0,0,1,0,0,0,0,0,0,0,0,0");
+    Clock::Advance(199);
     EXPECT_EQ(log.commands().size(), 2);
     Clock::Advance(1);
-    EXPECT_EQ(log.commands(), QStringList({"D", kZeros, kZeros}));
-    // The lost sensor reply arrives after all, then the first power reply of the two:
-    // the sensor reply answers nothing the stop sent.
+    EXPECT_EQ(log.commands().last(), word);
+    // The lost sensor reply arrives after all, then the late answer to the zeros: neither
+    // answers the relay word on the wire.
     ReplyRaw(link, "D;1,2,3");
     EXPECT_EQ(link.CommStatus(), 1);
     ReplyRaw(link, "K");
-    EXPECT_EQ(log.commands().last(), kZeros78);
-    // The second power reply is the late answer to the repeat: W still waits for its own.
-    ReplyRaw(link, "K");
-    EXPECT_EQ(log.commands().last(), kZeros78);
-    // A garbled answer asks at once.
+    EXPECT_EQ(log.commands().last(), word);
+    // Its own answer: the emission switched on goes next, before the parts that switch off
+    // nothing the unit was known to hold.
+    ReplyRaw(link, "N");
+    EXPECT_EQ(log.commands().last(), "S3;0");
+    // A garbled answer: the unit took it; the next part goes, this one again in its turn.
     UnitSim garbler;
     garbler.CorruptNextReplies(1);
-    Feed(link, garbler.ReplyBytes("W"));
-    EXPECT_EQ(log.commands().mid(3), QStringList({kZeros78, kZeros78}));
-    // Then the relay word the program holds, in the stop's order, and emission off; the
-    // emission switched on meanwhile does not follow the stop.
+    Feed(link, garbler.ReplyBytes("S"));
+    EXPECT_EQ(log.commands().last(), kZeros78);
+    // The rest of the first round, then the second: the zeros and the emission's stop whose
+    // answers never came, until the unit took all of it.
     AnswerAll(link);
-    EXPECT_EQ(log.commands().mid(5), QStringList{"N0,0,1,0,0,0,0,0,0,0,0,0"} + kEmissionOff);
+    EXPECT_EQ(log.commands().mid(4), QStringList({kZeros78, "S1;0", "S2;0", "S4;0", kZeros, "S3;0"}));
     EXPECT_EQ(link.CommStatus(), 0);
     Clock::Advance(20000);
     EXPECT_TRUE(log.errors().filter("0,0").isEmpty()) << log.text();
