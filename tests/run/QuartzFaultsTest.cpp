@@ -145,7 +145,10 @@ struct Outcome {
     double lowest = 100.0, highest = 0.0, largestRise = 0.0;
     bool zeroSent = false;     // a power command of 0 for output 0 after the fault began
     bool zeroHeld = false;
-    double largestThicknessJump = 0.0;
+    // How far the thickness told ran ahead of what the crystal gained since the fault began,
+    // and the most it fell between two ticks (kA).
+    double thicknessAhead = 0.0;
+    double thicknessFall = 0.0;
     bool deposited = true;     // the run stayed in DEPOSIT
     int16_t chanPhase = 0;
     double last = 0.0;
@@ -308,6 +311,8 @@ Outcome RunOne(Source source, const FaultCase& c, Action action, QString& failur
     watching = true;
     previous = t.Held(0);
     double thickness = gChanTotal(0);
+    const double toldFrom = thickness;
+    const double crystalFrom = hz;
     for (int i = 0; i < kWatchTicks && run.deposited; ++i) {
         if (!t.Ticks(1)) return run;
         const double held = t.Held(0);
@@ -315,7 +320,10 @@ Outcome RunOne(Source source, const FaultCase& c, Action action, QString& failur
         run.highest = std::max(run.highest, held);
         run.largestRise = std::max(run.largestRise, held - previous);
         run.zeroHeld = run.zeroHeld || held == 0.0;
-        run.largestThicknessJump = std::max(run.largestThicknessJump, std::fabs(gChanTotal(0) - thickness));
+        // The crystal's own gain since the fault began (kA).
+        const double gained = (crystalFrom - hz) * kAngstromPerHz * 0.001;
+        run.thicknessAhead = std::max(run.thicknessAhead, gChanTotal(0) - toldFrom - gained);
+        run.thicknessFall = std::max(run.thicknessFall, thickness - gChanTotal(0));
         thickness = gChanTotal(0);
         previous = held;
         if (i == kToldAt) {
@@ -332,9 +340,11 @@ Outcome RunOne(Source source, const FaultCase& c, Action action, QString& failur
 
 // What the station did wrong in one run; nothing when it behaved.
 QString Judge(const FaultCase& c, Action action, const Outcome& r) {
-    // A deposit at 5 A/s adds about 0.0005 kA per tick: a count no deposit could give moves
-    // it by far more.
-    if (r.largestThicknessJump > 0.01) return QStringLiteral("the thickness jumped %1 kA").arg(r.largestThicknessJump);
+    // The thickness told is the crystal's: it may lag behind it (a silence, then caught up
+    // at once), never run ahead of it or fall. A deposit at 5 A/s adds about 0.0005 kA per
+    // tick: a count no deposit could give moves it by far more.
+    if (r.thicknessAhead > 0.01) return QStringLiteral("the thickness ran %1 kA ahead of the crystal").arg(r.thicknessAhead);
+    if (r.thicknessFall > 0.001) return QStringLiteral("the thickness fell %1 kA").arg(r.thicknessFall);
     // No rate is blank or 0, as the first reading after a gap tells it.
     const bool toldNone = r.clientRate == QLatin1String("0.0000") && r.rowRate.toDouble() == 0.0;
     // A layer stopped before then is told nothing more of.
