@@ -519,6 +519,9 @@ private:
     void ShowChanPhase(int16_t Chan);
     // The channel's reading in its row: none while a quartz monitor or analog input it reads
     // has no live reading, never the last one it had.
+    // A reading that stops being measured, or comes back, is shown at once: the damping
+    // only damps the values shown, never whether there is one.
+    void ShowReadingsLost();
     void ShowChanReading(int16_t Chan);
     // Rows with a film show their channel's reading, power and phase now, without the
     // error test and its actions (a phase or layer change, between two refreshes).
@@ -575,6 +578,8 @@ private:
     // The last quartz reading shown in the grid: shown again at each refresh, so a monitor
     // that stops reading loses its rate there even when no reading comes to show.
     QCMReadingArray QCMShown_;
+    // Whether each channel row shows a measured reading.
+    BoundedArray<bool, 0, 7> RowMeasured_{};
     bool QCMShownAny_ = false;
     // The output each channel's manual power drives; -1 while it is off.
     BoundedArray<int16_t, 0, 7> ManualOutput_;

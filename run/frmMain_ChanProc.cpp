@@ -136,9 +136,16 @@ void frmMain::JudgeChannels() {
 }
 
 void frmMain::ShowChanReading(int16_t Chan) {
-    lblRdg(Chan)->setText(modPhases::MeasuredValue(Chan)
-                              ? vb::Trim(modUtil::FormatChannelValue(gChanUserFilter(Chan).Average(), Chan))
-                              : QString());
+    const bool measured = modPhases::MeasuredValue(Chan).has_value();
+    RowMeasured_(Chan) = measured;
+    lblRdg(Chan)->setText(measured ? vb::Trim(modUtil::FormatChannelValue(gChanUserFilter(Chan).Average(), Chan)) : QString());
+}
+
+void frmMain::ShowReadingsLost() {
+    for (int16_t ch = 0; ch <= 7; ++ch) {
+        if (RunApp().ChanFilm(ch) < 1) continue;
+        if (modPhases::MeasuredValue(ch).has_value() != RowMeasured_(ch)) ShowChanReading(ch);
+    }
 }
 
 void frmMain::ShowChanPhase(int16_t Chan) {

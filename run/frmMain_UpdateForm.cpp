@@ -120,6 +120,7 @@ void frmMain::UpdateForm() {
             }
             gLastMeterTime = now;
         }
+        ShowReadingsLost();
 
         if (LogMode && (gLastLogTime == 0.0 || now - gLastLogTime >= LogInterval) && Logged(p)) {
             QString row = modUtil::PrintReadings();

@@ -11,6 +11,8 @@
 // - in no case does a count no deposit could give end the layer or move the thickness.
 #include "ClockedStation.h"
 
+#include "app/SettingsGlobals.h"
+
 #include "../qcm/FakeTrvApi.h"
 #include "mirelsim/MirelSim.h"
 #include "platform/TtyUsbBridge.h"
@@ -160,7 +162,14 @@ struct Outcome {
 
 class QuartzFaults : public ::testing::TestWithParam<Source> {};
 
-Outcome RunOne(Source source, const FaultCase& c, Action action, QString& failure) {
+// How the main window is looked at: the view (0 Process, 1 Ratio, 2 Readings) and the meter
+// damping. Neither may change what the run does.
+struct Look {
+    int16_t view;
+    double damping;
+};
+
+Outcome RunOne(Source source, const FaultCase& c, Action action, const Look& look, QString& failure) {
     Outcome run;
     QTemporaryDir root;
     TtyUsbBridge::Instance().setRoot(root.path());
@@ -201,6 +210,9 @@ Outcome RunOne(Source source, const FaultCase& c, Action action, QString& failur
         gLayer(1).Thick = 5.0;  // kA: far beyond what the window deposits
     });
     if (::testing::Test::HasFatalFailure()) return run;
+    if (look.view == 1) t.form->mnuViewRatio_Click();
+    else if (look.view == 2) t.form->mnuViewRaw_Click();
+    MeterDamping = look.damping;
 
     double hz = kStartHz;
     std::unique_ptr<CardFeed> feed;
@@ -389,14 +401,23 @@ TEST_P(QuartzFaults, TheUnitGetsOnlyWhatTheSourceMeasuredOrTheFilmsErrorAction) 
         for (Action action : {Hold, Stop, Ignore}) {
             // A fault within the rule acts alike under every action.
             if (!c.beyondRule && action != Hold) continue;
-            SCOPED_TRACE(QStringLiteral("%1, action %2").arg(QLatin1String(c.name)).arg(action).toStdString());
-            QString failure;
-            const Outcome r = RunOne(source, c, action, failure);
-            ASSERT_FALSE(::testing::Test::HasFatalFailure());
-            ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-            const QString wrong = Judge(c, action, r);
-            EXPECT_TRUE(wrong.isEmpty()) << wrong.toStdString() << " (before " << r.before << " %, " << r.lowest << ".."
-                                         << r.highest << " %, last " << r.last << " %)";
+            // Each run looked at in the process view and in the readings view with a long
+            // damping: the run is the same.
+            for (const Look look : {Look{0, 0.0}, Look{2, 10.0}}) {
+                SCOPED_TRACE(QStringLiteral("%1, action %2, view %3, damping %4 s")
+                                 .arg(QLatin1String(c.name))
+                                 .arg(action)
+                                 .arg(look.view)
+                                 .arg(look.damping)
+                                 .toStdString());
+                QString failure;
+                const Outcome r = RunOne(source, c, action, look, failure);
+                ASSERT_FALSE(::testing::Test::HasFatalFailure());
+                ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+                const QString wrong = Judge(c, action, r);
+                EXPECT_TRUE(wrong.isEmpty()) << wrong.toStdString() << " (before " << r.before << " %, " << r.lowest
+                                             << ".." << r.highest << " %, last " << r.last << " %)";
+            }
         }
     }
 }
