@@ -134,7 +134,10 @@ OrunExchange::Verdict OrunExchange::Judge(QStringView reply, uint64_t arrivalSeq
         // be the open exchange's own answer (the same command asked again): on a line that
         // loses replies that is what it mostly is, and a pace taken from it would have the
         // link ask ever more slowly on the line that most needs asking.
-        if (paid->seq == lastEndedSeq_ && !answers)
+        // A setting's answer sets no pace: a unit may take its time over a value it applies
+        // while it answers its questions at once, and a value waiting for such an answer must
+        // hold the wire no longer than a question would.
+        if (paid->seq == lastEndedSeq_ && !answers && !LetterOnly(paid->kind))
             pace_ = std::max(pace_, std::min(static_cast<double>(now - paid->lastSent), kPaceSampleCeilingMs));
         if (answers) return Verdict::Unsure;
     }
@@ -158,9 +161,12 @@ void OrunExchange::End(Outcome outcome, int64_t now, bool counts) {
     if (outcome == Outcome::Answered) {
         silentSends_ = 0;
         lostInRow_ = 0;
-        const double took = std::min(static_cast<double>(now - lastSent_), kPaceSampleCeilingMs);
-        pace_ = pace_ <= 0.0 ? took : 0.8 * pace_ + 0.2 * took;
-        if (paceSamples_ < kPaceAfterReplies) ++paceSamples_;
+        // The pace is the questions' (and the identification's): see Judge.
+        if (!LetterOnly(Kind(command_))) {
+            const double took = std::min(static_cast<double>(now - lastSent_), kPaceSampleCeilingMs);
+            pace_ = pace_ <= 0.0 ? took : 0.8 * pace_ + 0.2 * took;
+            if (paceSamples_ < kPaceAfterReplies) ++paceSamples_;
+        }
     } else if (judged && counts && written_sends_ > 0 && heard_ == 0) {
         // Every send of it went unanswered: one more exchange the unit left in silence.
         ++lostInRow_;
@@ -201,6 +207,11 @@ int64_t OrunExchange::AskSpan(int floorMs, int ceilingMs, double backoff) const 
     double span = 0.0;
     for (int k = 0; k <= kMaxRetries; ++k) span += std::min(first * std::pow(backoff, k), double(ceilingMs));
     return static_cast<int64_t>(span);
+}
+
+int64_t OrunExchange::SilenceSpan(int floorMs, int ceilingMs, double backoff, int slackMs) const {
+    const double first = FirstAskMs(floorMs, ceilingMs);
+    return static_cast<int64_t>(first + std::min(first * backoff, double(ceilingMs)) + pace_) + slackMs;
 }
 
 void OrunExchange::Owe(int count, int64_t now) {

@@ -112,6 +112,10 @@ public:
     // How long one exchange is asked for at the measured pace, from its first send until
     // it is given up.
     int64_t AskSpan(int floorMs, int ceilingMs, double backoff) const;
+    // How long the line may carry nothing after a send before that is a silence rather than
+    // a reply or two lost: two asks at the measured pace and the answer to the second, and
+    // slackMs for the moments the asks wait to go.
+    int64_t SilenceSpan(int floorMs, int ceilingMs, double backoff, int slackMs) const;
 
     // Replies dropped as stale since the program started.
     int StaleDropped() const { return staleDropped_; }
