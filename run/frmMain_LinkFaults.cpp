@@ -59,12 +59,10 @@ void frmMain::ORUNEvent_LinkTooPoor(bool poor) {
     const QString lostText = vb::Format(lost, QStringLiteral("0")), wrongText = vb::Format(wrong, QStringLiteral("0"));
     QString happened;
     if (gORUN->JudgedByTime()) {
-        // A line dead in spells is named by the time it carried nothing, beside what it lost
-        // of the sends it carried.
+        // A line dead in spells is named by the time it carried nothing.
         happened = QStringLiteral("The link to the unit carried nothing for %1 % of the last %2 s")
                        .arg(vb::Format(gORUN->DeadShare() * 100.0, QStringLiteral("0")),
                             vb::Format(gORUN->DeadSeconds(), QStringLiteral("0.0")));
-        if (lostText != QLatin1String("0")) happened += QStringLiteral(" and lost %1 % of its replies").arg(lostText);
     } else {
         // The rule acts on the loss; replies under another letter are named beside it.
         happened = QStringLiteral("The link to the unit lost %1 % of its replies over the last %2 s")

@@ -5,9 +5,10 @@
 void LineTally::Sent(bool counted, int64_t now) {
     ++sends_;
     if (firstSendAt_ == INT64_MIN) firstSendAt_ = now;
-    if (unansweredFrom_ < 0) {
-        // The first send the line has yet to carry anything after: a silence, should one
-        // follow, runs from here. Whether the line was at work is told by what came before.
+    if (counted && unansweredFrom_ < 0) {
+        // The first send that judges the line it has yet to carry anything after: a silence,
+        // should one follow, runs from here (a setting's sends, which a unit may take and
+        // never answer, begin none). Whether the line was at work is told by what came before.
         unansweredFrom_ = now;
         unansweredAfterWork_ = count_ > 0 && AtWorkUpTo(count_ - 1);
     }

@@ -96,6 +96,7 @@ void OrunExchange::AnsweredUnread() {
 
 OrunExchange::Verdict OrunExchange::Judge(QStringView reply, uint64_t arrivalSeq, int64_t now) {
     ExpireOwed(now);
+    lastPaid_.clear();
     FrameArrived(arrivalSeq);
     const QChar kind = KindAnswered(reply);
     const bool after = open_ && arrivalSeq > seq_;
@@ -114,6 +115,7 @@ OrunExchange::Verdict OrunExchange::Judge(QStringView reply, uint64_t arrivalSeq
     // open exchange's to take.
     if (!other && !kind.isNull() && Unkept(kind) > 0) {
         --Unkept(kind);
+        lastPaid_ = QString(kind);
         if (answers) return Verdict::Unsure;
         ++staleDropped_;
         return Verdict::Stale;
@@ -125,6 +127,7 @@ OrunExchange::Verdict OrunExchange::Judge(QStringView reply, uint64_t arrivalSeq
     Owed* paid = other ? other : same;
     if (paid) {
         --paid->count;
+        lastPaid_ = paid->command;
         // The unit answers in order: the answer to the last send of the exchange that
         // ended last, come before anything answered the one after it, was that send's own
         // (the first answer was to an earlier send, or the exchange was given up too soon):
@@ -134,9 +137,9 @@ OrunExchange::Verdict OrunExchange::Judge(QStringView reply, uint64_t arrivalSeq
         // be the open exchange's own answer (the same command asked again): on a line that
         // loses replies that is what it mostly is, and a pace taken from it would have the
         // link ask ever more slowly on the line that most needs asking.
-        // A setting's answer sets no pace: a unit may take its time over a value it applies
-        // while it answers its questions at once, and a value waiting for such an answer must
-        // hold the wire no longer than a question would.
+        // A setting's late answer raises no pace: a unit may take its time over a value it
+        // applies while it answers its questions at once, and a value waiting for such an
+        // answer must hold the wire no longer than a question would.
         if (paid->seq == lastEndedSeq_ && !answers && !LetterOnly(paid->kind))
             pace_ = std::max(pace_, std::min(static_cast<double>(now - paid->lastSent), kPaceSampleCeilingMs));
         if (answers) return Verdict::Unsure;
@@ -161,12 +164,9 @@ void OrunExchange::End(Outcome outcome, int64_t now, bool counts) {
     if (outcome == Outcome::Answered) {
         silentSends_ = 0;
         lostInRow_ = 0;
-        // The pace is the questions' (and the identification's): see Judge.
-        if (!LetterOnly(Kind(command_))) {
-            const double took = std::min(static_cast<double>(now - lastSent_), kPaceSampleCeilingMs);
-            pace_ = pace_ <= 0.0 ? took : 0.8 * pace_ + 0.2 * took;
-            if (paceSamples_ < kPaceAfterReplies) ++paceSamples_;
-        }
+        const double took = std::min(static_cast<double>(now - lastSent_), kPaceSampleCeilingMs);
+        pace_ = pace_ <= 0.0 ? took : 0.8 * pace_ + 0.2 * took;
+        if (paceSamples_ < kPaceAfterReplies) ++paceSamples_;
     } else if (judged && counts && written_sends_ > 0 && heard_ == 0) {
         // Every send of it went unanswered: one more exchange the unit left in silence.
         ++lostInRow_;

@@ -101,8 +101,10 @@ constexpr int RestartJudgeAnswers = 24;
 //   little more is stopped only once that many sends tell it from one losing a fifth;
 // - the sends of a silence (the line carried nothing after a send for longer than the asks
 //   at the unit's pace take to tell a silence from a reply or two lost: LossSilenceFloorMs
-//   at least) are judged as time too: a line silent more than LossDeadTooPoor of the last
-//   LossDeadMs, LossDeadLeastMs or more of it, is too poor (a line dead in bursts
+//   at least) are judged as time too: a line silent more than LossDeadTooPoor of the time
+//   LossDeadSpans exchanges asked through all their asks take (LossDeadMinMs..LossDeadMs),
+//   LossDeadLeastMs or more of it and LossDeadSpanMs judged at least, is too poor (a line
+//   dead in bursts
 //   carries few sends into its dead spells, as the link asks into a silence ever more
 //   slowly). The longest silence that followed a line at work is left out: one break among
 //   sound stretches is the silence rules' to judge (the reply time-out, a restart).
@@ -113,14 +115,17 @@ constexpr int64_t LossRecentMs = 4000;
 constexpr int64_t LossLongerMs = 10000;
 constexpr int64_t LossLongestMs = 30000;
 constexpr int64_t LossSpanMs = 2000;
-constexpr int LossLeastSends = 12;
+constexpr int LossLeastSends = 16;
 constexpr int LossLongerSends = 60;
-constexpr double LossDoubtChance = 1e-4;
+constexpr double LossDoubtChance = 5e-4;
 constexpr double LossTooPoor = 0.25;
 constexpr int LossFirstJudged = 60;
 constexpr int64_t LossDeadMs = 15000;
-constexpr double LossDeadTooPoor = 0.5;
-constexpr int64_t LossDeadLeastMs = 4000;
+constexpr int64_t LossDeadMinMs = 8000;
+constexpr int64_t LossDeadSpans = 10;
+constexpr double LossDeadTooPoor = 0.45;
+constexpr int64_t LossDeadLeastMs = 3000;
+constexpr int64_t LossDeadSpanMs = 4000;
 constexpr int64_t LossSilenceFloorMs = 1000;
 constexpr int64_t LossFitMs = 5000;
 constexpr int LossFitSends = 30;
@@ -286,11 +291,10 @@ public:
     bool JudgedByTime() const { return JudgedByTime_; }
     double DeadShare() const { return JudgedTime_.Dead(); }
     double DeadSeconds() const { return static_cast<double>(JudgedTime_.spanMs) / 1000.0; }
-    // While the link is too poor: the share lost over the last OrunTiming::LossFitMs, which
-    // must fall below OrunTiming::LossFitAgain for it to be fit again, and that span.
+    // While the link is too poor: the share lost of every send over the whole of the last
+    // OrunTiming::LossFitMs, which must fall below OrunTiming::LossFitAgain, with no silence
+    // in that time, for it to be fit again, and the span its sends cover.
     LineTally::Share FitShare() const;
-    // ... and the time of that span the line was silent (none for it to be fit again).
-    LineTally::Time FitTime() const;
     // The line loses or crosses OrunTiming::LineSpoiledShare of the replies or more.
     bool LineSpoiled() const { return LineSpoiled_; }
     // Exchanges given up because nothing at all answered them (not the reply time-out's).
@@ -621,7 +625,8 @@ private:
     // The exchange of a setting ended unacknowledged: after OwedFastTries of them the
     // operator is told, once, and it goes at the slow pace.
     void NoteUnacknowledged(int key);
-    void NoteLateAnswer(const QString& reply);
+    // A late answer paid the debt of command paid (LastPaid).
+    void NoteLateAnswer(const QString& paid);
     // The open exchange has been asked for as often as its kind is.
     bool RetriesSpent() const;
     // A reply under the letter of no command in flight or owed: the unit answered, wrongly.

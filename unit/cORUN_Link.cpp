@@ -256,8 +256,12 @@ void cORUN::FrameReceived() {
         // unsure answer behind; any other command is asked again within its exchange.
         if (verdict == OrunExchange::Verdict::Unsure && OnWire_.key < 0) verdict = OrunExchange::Verdict::Stale;
     }
-    // A late answer of a setting's letter: the unit answers that kind, if slowly.
-    if (Enabled_ && (verdict == OrunExchange::Verdict::Stale || verdict == OrunExchange::Verdict::Unsure)) NoteLateAnswer(Response_);
+    // The late answer of a setting the link gave up: the unit answers it, if slowly. (An
+    // answer that may as well be the open exchange's own tells nothing of the older one.)
+    if (Enabled_ && verdict == OrunExchange::Verdict::Stale) NoteLateAnswer(Exchange_.LastPaid());
+    // An answer that may be the open exchange's own, or an older value's: the unit answers
+    // what is on the wire, if not surely this value, so it is not deaf to it.
+    if (Enabled_ && verdict == OrunExchange::Verdict::Unsure && OnWire_.key >= 0) Image_.At(OnWire_.key).unansweredSince = -1;
     if (verdict == OrunExchange::Verdict::Stale) return;
     if (verdict == OrunExchange::Verdict::Wrong) {
         WrongAnswer();

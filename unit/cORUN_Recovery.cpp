@@ -128,7 +128,15 @@ void cORUN::CheckLoss() {
             Tally_.Over(OrunTiming::LossRecentMs, now, OrunTiming::LossLeastSends, OrunTiming::LossLongestMs);
         const LineTally::Share longer =
             Tally_.Over(OrunTiming::LossLongerMs, now, OrunTiming::LossLongerSends, OrunTiming::LossLongestMs);
-        const LineTally::Time dead = Tally_.DeadOver(OrunTiming::LossDeadMs, now, true);
+        // The time judged spans a number of whole exchanges asked into a silence at the
+        // unit's pace: a prompt unit's line that loses a reply now and then is never silent
+        // for long and is judged over a short time, a slower one's asks leave longer quiet
+        // moments and it is judged over a longer one.
+        const int64_t deadSpan = std::clamp(OrunTiming::LossDeadSpans * Exchange_.AskSpan(OrunTiming::AskAgainFloorMs,
+                                                                                          OrunTiming::AskAgainCeilingMs,
+                                                                                          OrunTiming::AskAgainBackoff),
+                                            OrunTiming::LossDeadMinMs, OrunTiming::LossDeadMs);
+        const LineTally::Time dead = Tally_.DeadOver(deadSpan, now, true);
         JudgedByTime_ = false;
         JudgedTime_ = dead;
         // The operator is told the share the line lost over the span judged, or the time it
@@ -137,8 +145,9 @@ void cORUN::CheckLoss() {
         else if (BeyondDoubt(longer)) Judged_ = longer;
         else if (judged && BeyondDoubt(kept)) Judged_ = kept;
         else if (DeadTooLong(dead)) {
-            // Beside the time: the share of the sends of that time the line lost.
-            Judged_ = Tally_.Over(OrunTiming::LossDeadMs, now);
+            // Beside the time: the share of every send of that time the line lost.
+            LineTally::Time whole;
+            Judged_ = Tally_.Throughout(deadSpan, now, whole);
             JudgedByTime_ = true;
         } else {
             Judged_ = kept;
@@ -180,18 +189,13 @@ bool cORUN::BeyondDoubt(const LineTally::Share& share) {
 }
 
 bool cORUN::DeadTooLong(const LineTally::Time& time) {
-    return time.deadMs >= OrunTiming::LossDeadLeastMs && time.Dead() > OrunTiming::LossDeadTooPoor;
+    return time.spanMs >= OrunTiming::LossDeadSpanMs && time.deadMs >= OrunTiming::LossDeadLeastMs &&
+           time.Dead() > OrunTiming::LossDeadTooPoor;
 }
 
 LineTally::Share cORUN::FitShare() const {
     LineTally::Time time;
     return Tally_.Throughout(OrunTiming::LossFitMs, LineMs(), time);
-}
-
-LineTally::Time cORUN::FitTime() const {
-    LineTally::Time time;
-    Tally_.Throughout(OrunTiming::LossFitMs, LineMs(), time);
-    return time;
 }
 
 int cORUN::NoteAnswered(bool acknowledged) {

@@ -68,17 +68,18 @@ int32_t cORUN::PeriodField(const QString& T) const {
     return Version_ < 200 ? value : value * 3 / 2;
 }
 
-void cORUN::NoteLateAnswer(const QString& reply) {
-    // The settings of the reply's letter left unanswered so far were the answers' slowness,
-    // not a unit that never answers them: none of them is named while such answers come.
-    // Their tries stand: a value whose exchange ended before its answer came keeps its share
-    // of the wire like any other owed, or a value given again and again would hold the wire
-    // for a late answer at every turn.
-    if (reply.isEmpty()) return;
+void cORUN::NoteLateAnswer(const QString& paid) {
+    // The setting whose send the late answer paid (any of its letter when that is no longer
+    // known) was left unanswered for the answer's slowness, not by a unit that never answers
+    // it: it is not named while such answers come. Its tries stand: a value whose exchange
+    // ended before its answer came keeps its share of the wire like any other owed, or a
+    // value given again and again would hold the wire for a late answer at every turn.
+    if (paid.isEmpty()) return;
+    const int paidKey = paid.size() > 1 ? LinkImage::KeyOf(paid, OutputCode::PmtCalThreshold) : -1;
     const int64_t now = LineMs();
     for (int key = 0; key < LinkImage::kSettings; ++key) {
         LinkImage::Setting& s = Image_.At(key);
-        if (LinkImage::IsPowers(key) || !s.wanted.startsWith(reply.at(0))) continue;
+        if (LinkImage::IsPowers(key) || (paidKey >= 0 ? key != paidKey : !s.wanted.startsWith(paid.at(0)))) continue;
         s.unansweredSince = -1;
         LateAnswerAt_[key] = now;
     }
