@@ -73,10 +73,10 @@ void cORUN::Retry(const QString& T) {
     EndExchange(OrunExchange::Outcome::Abandoned);
     if (from.key >= 0) Image_.At(from.key).waiting = false;
     if (from.key >= 0 && !Terminating()) {
-        // A setting (or a power) the unit left unanswered is one more exchange of it left unacknowledged,
-        // whatever value the next carries, and the newer value waits for its turn in the
-        // schedule (its share of the wire, past its quick tries its slow pace): a value
-        // given again and again never holds the wire from the poll's questions.
+        // A setting (or a power) the unit left unanswered is one more exchange of it left
+        // unacknowledged, whatever value the next carries, and the newer value waits for its
+        // turn in the schedule (its share of the wire, past its quick tries its slow pace): a
+        // value given again and again never holds the wire from the poll's questions.
         // Once the unit has answered nothing of its letter for a while: a slow unit's answer
         // to an older value may still be on its way.
         const int64_t since = Image_.At(from.key).unansweredSince;
