@@ -103,8 +103,8 @@ constexpr int RestartJudgeAnswers = 24;
 //   at the unit's pace take to tell a silence from a reply or two lost: LossSilenceFloorMs
 //   at least) are judged as time too: a line silent more than LossDeadTooPoor of the time
 //   LossDeadSpans exchanges asked through all their asks take (LossDeadMinMs..LossDeadMs),
-//   LossDeadLeastMs or more of it and LossDeadSpanMs judged at least, is too poor (a line
-//   dead in bursts
+//   LossDeadLeastMs or more of it, in LossDeadSpells silences or more besides the one left
+//   out, LossDeadSpanMs judged at least, is too poor (a line dead in bursts
 //   carries few sends into its dead spells, as the link asks into a silence ever more
 //   slowly). The longest silence that followed a line at work is left out: one break among
 //   sound stretches is the silence rules' to judge (the reply time-out, a restart).
@@ -121,11 +121,12 @@ constexpr double LossDoubtChance = 5e-4;
 constexpr double LossTooPoor = 0.25;
 constexpr int LossFirstJudged = 60;
 constexpr int64_t LossDeadMs = 15000;
-constexpr int64_t LossDeadMinMs = 8000;
+constexpr int64_t LossDeadMinMs = 10000;
 constexpr int64_t LossDeadSpans = 10;
-constexpr double LossDeadTooPoor = 0.45;
+constexpr double LossDeadTooPoor = 0.5;
 constexpr int64_t LossDeadLeastMs = 3000;
-constexpr int64_t LossDeadSpanMs = 4000;
+constexpr int64_t LossDeadSpanMs = 6000;
+constexpr int LossDeadSpells = 1;
 constexpr int64_t LossSilenceFloorMs = 1000;
 constexpr int64_t LossFitMs = 5000;
 constexpr int LossFitSends = 30;

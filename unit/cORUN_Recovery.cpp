@@ -190,7 +190,7 @@ bool cORUN::BeyondDoubt(const LineTally::Share& share) {
 
 bool cORUN::DeadTooLong(const LineTally::Time& time) {
     return time.spanMs >= OrunTiming::LossDeadSpanMs && time.deadMs >= OrunTiming::LossDeadLeastMs &&
-           time.Dead() > OrunTiming::LossDeadTooPoor;
+           time.spells >= OrunTiming::LossDeadSpells && time.Dead() > OrunTiming::LossDeadTooPoor;
 }
 
 LineTally::Share cORUN::FitShare() const {

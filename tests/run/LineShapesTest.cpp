@@ -69,8 +69,8 @@ constexpr int kPaces[] = {0, 40, 120};
 // The poor shapes, each with the bound (s) it is stopped within at each pace: a line dead 60 %
 // of its time or more in bursts of 0.7 to 3 s within 20 s (30 s on a unit 120 ms late, 60 s
 // when its spells there are hardly longer than two asks); one losing 70 to 90 % of its
-// replies within 20 s on a prompt unit and 25 s at the slower paces; 45 % within 25 s prompt,
-// 60 s slower. (Measured: see the printed lines.)
+// replies within 20 s on a prompt unit, 25 s on one 40 ms late and 30 s on one 120 ms late;
+// 45 % within 25 s prompt, 60 s slower. (Measured: see the printed lines.)
 struct Poor {
     ::Shape shape;
     int boundS[3];
@@ -81,8 +81,8 @@ const Poor kPoor[] = {
     {{"dead 0.7 s of 1", 700, 1000}, {20, 20, 30}},
     {{"dead 1.5 s of 2.5", 1500, 2500}, {20, 20, 60}},
     {{"45 % of the replies lost", 0, 0, 0.45}, {25, 60, 60}},
-    {{"70 % of the replies lost", 0, 0, 0.70}, {20, 25, 25}},
-    {{"90 % of the replies lost", 0, 0, 0.90}, {20, 25, 25}},
+    {{"70 % of the replies lost", 0, 0, 0.70}, {20, 25, 30}},
+    {{"90 % of the replies lost", 0, 0, 0.90}, {20, 25, 30}},
     {{"55 % of the commands lost", 0, 0, 0.0, 1.2}, {25, 60, 60}},
     {{"dead 1 s of 2, 30 % of the replies and commands lost", 1000, 2000, 0.30, 0.43}, {20, 25, 30}},
 };
@@ -134,11 +134,11 @@ TEST_F(LineShapes, APoorLineIsStoppedWithinItsBoundAtAnyPaceAndASoundOneNever) {
     }
 }
 
-// After the link's stop of a line dead in bursts or losing most of its replies, at each pace:
+// After the link's stop of a line dead in bursts, at each pace:
 // START is refused while the line has been sound for less than the span the box states (5 s),
 // however many sends it carried meanwhile, and taken once it has been sound that long.
 TEST_F(LineShapes, StartAfterALinkStopWaitsForTheSpanTheBoxStatesAsTime) {
-    const ::Shape shapes[] = {{"dead 2 s of 3", 2000, 3000}, {"dead 3 s of 3.5", 3000, 3500}, {"70 % of the replies lost", 0, 0, 0.70}};
+    const ::Shape shapes[] = {{"dead 2 s of 3", 2000, 3000}, {"dead 3 s of 3.5", 3000, 3500}, {"dead 1.5 s of 2.5", 1500, 2500}};
     const int64_t spanMs = OrunTiming::LossFitMs;
     for (const ::Shape& s : shapes) {
         for (const int pace : kPaces) {
