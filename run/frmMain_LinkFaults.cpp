@@ -61,9 +61,17 @@ void frmMain::ORUNEvent_LinkTooPoor(bool poor) {
     // the one points at the line, the other at the unit or a crossed line.
     const double lost = gORUN->LossShare() * 100.0, wrong = gORUN->WrongShare() * 100.0;
     const QString lostText = vb::Format(lost, QStringLiteral("0")), wrongText = vb::Format(wrong, QStringLiteral("0"));
-    // The rule acts on the loss; replies under another letter are named beside it.
-    QString happened = QStringLiteral("The link to the unit lost %1 % of its replies over the last %2 s")
-                           .arg(lostText, vb::Format(gORUN->JudgedSeconds(), QStringLiteral("0.0")));
+    QString happened;
+    if (gORUN->JudgedByTime()) {
+        // A line dead in spells is named by the time it carried nothing.
+        happened = QStringLiteral("The link to the unit carried nothing for %1 % of the last %2 s")
+                       .arg(vb::Format(gORUN->DeadShare() * 100.0, QStringLiteral("0")),
+                            vb::Format(gORUN->DeadSeconds(), QStringLiteral("0.0")));
+    } else {
+        // The rule acts on the loss; replies under another letter are named beside it.
+        happened = QStringLiteral("The link to the unit lost %1 % of its replies over the last %2 s")
+                       .arg(lostText, vb::Format(gORUN->JudgedSeconds(), QStringLiteral("0.0")));
+    }
     if (wrongText != QLatin1String("0"))
         happened += QStringLiteral(" and the unit answers %1 % of the commands under another command's letter").arg(wrongText);
     happened += QStringLiteral(": too many to control the plant.");
@@ -71,6 +79,17 @@ void frmMain::ORUNEvent_LinkTooPoor(bool poor) {
 }
 
 void frmMain::ORUNEvent_SettingUnanswered(const QString& what, const QString& command, bool wrongLetter) {
+    if (command.startsWith(QLatin1Char('K')) || command.startsWith(QLatin1Char('W'))) {
+        // A unit that leaves its powers unanswered while it answers its questions cannot be
+        // driven: the run is stopped, named for the powers, not for the line.
+        gErr.Note(QStringLiteral("The unit has not acknowledged %1 (unit command \"%2\")").arg(what, command));
+        StopForLink(QStringLiteral("The unit has not acknowledged %1 for %2 s while it answers its questions%3: the station "
+                                   "cannot drive the sources.")
+                        .arg(what, vb::CStr(OrunTiming::UnansweredNamedMs / 1000),
+                             wrongLetter ? QStringLiteral(" (it answers them under another command's letter)") : QString()),
+                    QStringLiteral("Check the unit's firmware version and the line to the unit."));
+        return;
+    }
     // Named as the window names it; the error report keeps the unit's own command for service.
     const QString text = QStringLiteral("The unit has not acknowledged %1: %2. The station keeps sending it every %3 s "
                                         "while the poll goes on.")

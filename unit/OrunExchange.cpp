@@ -96,6 +96,7 @@ void OrunExchange::AnsweredUnread() {
 
 OrunExchange::Verdict OrunExchange::Judge(QStringView reply, uint64_t arrivalSeq, int64_t now) {
     ExpireOwed(now);
+    lastPaid_.clear();
     FrameArrived(arrivalSeq);
     const QChar kind = KindAnswered(reply);
     const bool after = open_ && arrivalSeq > seq_;
@@ -114,6 +115,7 @@ OrunExchange::Verdict OrunExchange::Judge(QStringView reply, uint64_t arrivalSeq
     // open exchange's to take.
     if (!other && !kind.isNull() && Unkept(kind) > 0) {
         --Unkept(kind);
+        lastPaid_ = QString(kind);
         if (answers) return Verdict::Unsure;
         ++staleDropped_;
         return Verdict::Stale;
@@ -125,6 +127,7 @@ OrunExchange::Verdict OrunExchange::Judge(QStringView reply, uint64_t arrivalSeq
     Owed* paid = other ? other : same;
     if (paid) {
         --paid->count;
+        lastPaid_ = paid->command;
         // The unit answers in order: the answer to the last send of the exchange that
         // ended last, come before anything answered the one after it, was that send's own
         // (the first answer was to an earlier send, or the exchange was given up too soon):
@@ -134,7 +137,10 @@ OrunExchange::Verdict OrunExchange::Judge(QStringView reply, uint64_t arrivalSeq
         // be the open exchange's own answer (the same command asked again): on a line that
         // loses replies that is what it mostly is, and a pace taken from it would have the
         // link ask ever more slowly on the line that most needs asking.
-        if (paid->seq == lastEndedSeq_ && !answers)
+        // A setting's late answer raises no pace: a unit may take its time over a value it
+        // applies while it answers its questions at once, and a value waiting for such an
+        // answer must hold the wire no longer than a question would.
+        if (paid->seq == lastEndedSeq_ && !answers && !LetterOnly(paid->kind))
             pace_ = std::max(pace_, std::min(static_cast<double>(now - paid->lastSent), kPaceSampleCeilingMs));
         if (answers) return Verdict::Unsure;
     }
@@ -201,6 +207,11 @@ int64_t OrunExchange::AskSpan(int floorMs, int ceilingMs, double backoff) const 
     double span = 0.0;
     for (int k = 0; k <= kMaxRetries; ++k) span += std::min(first * std::pow(backoff, k), double(ceilingMs));
     return static_cast<int64_t>(span);
+}
+
+int64_t OrunExchange::SilenceSpan(int floorMs, int ceilingMs, double backoff, int slackMs) const {
+    const double first = FirstAskMs(floorMs, ceilingMs);
+    return static_cast<int64_t>(first + std::min(first * backoff, double(ceilingMs)) + pace_) + slackMs;
 }
 
 void OrunExchange::Owe(int count, int64_t now) {

@@ -112,6 +112,14 @@ public:
     // How long one exchange is asked for at the measured pace, from its first send until
     // it is given up.
     int64_t AskSpan(int floorMs, int ceilingMs, double backoff) const;
+    // How long the line may carry nothing after a send before that is a silence rather than
+    // a reply or two lost: two asks at the measured pace and the answer to the second, and
+    // slackMs for the moments the asks wait to go.
+    int64_t SilenceSpan(int floorMs, int ceilingMs, double backoff, int slackMs) const;
+
+    // The command whose debt the reply Judge took last paid: its text, only its letter when
+    // what the debt was for is no longer kept, empty when it paid none.
+    const QString& LastPaid() const { return lastPaid_; }
 
     // Replies dropped as stale since the program started.
     int StaleDropped() const { return staleDropped_; }
@@ -145,6 +153,7 @@ private:
     int unkept_[kLetters] = {};
     int& Unkept(QChar kind) { return unkept_[kind.unicode() < kLetters ? kind.unicode() : 0]; }
 
+    QString lastPaid_;
     bool open_ = false;
     bool written_ = false;
     QString command_;

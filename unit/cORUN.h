@@ -85,34 +85,49 @@ constexpr int RestartSuspectMs = 250;
 // tells, it did, unless it identified itself again: a restart is judged only from what the
 // unit says.
 constexpr int RestartJudgeAnswers = 24;
-// The loss rule, on the line's account of its sends (LineTally), every send counted whatever
-// the unit's state, a silence of the line left to the silence's own rules:
-// - a line that loses more than LossTooPoor of its replies beyond doubt (by LossDoubt
-//   standard deviations of a line losing just that share, over the sends judged) over the
-//   last LossRecentMs or the last LossLongerMs is too poor to control the plant: it is
-//   stopped within seconds. Each span runs from the first to the last send in it the line
+// The loss rule, on the line's account (LineTally), every send counted whatever the unit's
+// state, judged by its sends and by its time:
+// - a line that loses more than LossTooPoor of its replies beyond doubt (a line losing just
+//   that share would lose as many of the sends judged with a chance under LossDoubtChance)
+//   over the last LossRecentMs or the last LossLongerMs is too poor to control the plant: it
+//   is stopped within seconds. Each span runs from the first to the last send in it the line
 //   answered, LossSpanMs apart at least with LossLeastSends sends or more between (a line
 //   asked so slowly that LossRecentMs holds fewer is judged further back, up to
-//   LossLongestMs), its longest silence left out: a break among sound stretches is the
-//   silence rules' to judge, while a line that answers now and then between silences loses
-//   most of its replies. The fewer the sends, the more of them must be lost, so a line
-//   losing a fifth of its replies never reads so by chance;
+//   LossLongestMs; the longer span likewise until it holds LossLongerSends). The fewer the
+//   sends, the more of them must be lost, so a line losing a quarter of its replies never
+//   reads worse by a short span's chance;
 // - and one losing more than LossTooPoor beyond doubt of the last LineTally::kKept sends
-//   (judged from LossFirstJudged sends on), its silences left out: a line losing a
-//   quarter of its replies or a little more is stopped only once that many sends tell it
-//   from one losing a fifth.
-// It is fit again once it has been sound over the last LossFitMs (from the first send in it
-// the line answered, over LossFitMs * 4 / 5 at least): under LossFitAgain lost of
-// LossFitSends sends or more, or none lost of LossFitFewest or more (a slow unit). What it
-// did before is then no longer held against it.
+//   (judged from LossFirstJudged sends on): a line losing a quarter of its replies or a
+//   little more is stopped only once that many sends tell it from one losing a fifth;
+// - the sends of a silence (the line carried nothing after a send for longer than the asks
+//   at the unit's pace take to tell a silence from a reply or two lost: LossSilenceFloorMs
+//   at least) are judged as time too: a line silent more than LossDeadTooPoor of the time
+//   LossDeadSpans exchanges asked through all their asks take (LossDeadMinMs..LossDeadMs),
+//   LossDeadLeastMs or more of it, in LossDeadSpells silences or more besides the one left
+//   out, LossDeadSpanMs judged at least, is too poor (a line dead in bursts
+//   carries few sends into its dead spells, as the link asks into a silence ever more
+//   slowly). The longest silence that followed a line at work is left out: one break among
+//   sound stretches is the silence rules' to judge (the reply time-out, a restart).
+// It is fit again once it has been sound for the whole of the last LossFitMs, as time: no
+// silence in it, and under LossFitAgain lost of LossFitSends sends or more, or none lost of
+// LossFitFewest or more (a slow unit). What it did before is then no longer held against it.
 constexpr int64_t LossRecentMs = 4000;
 constexpr int64_t LossLongerMs = 10000;
 constexpr int64_t LossLongestMs = 30000;
 constexpr int64_t LossSpanMs = 2000;
-constexpr int LossLeastSends = 12;
-constexpr double LossDoubt = 3.5;
+constexpr int LossLeastSends = 16;
+constexpr int LossLongerSends = 60;
+constexpr double LossDoubtChance = 5e-4;
 constexpr double LossTooPoor = 0.25;
 constexpr int LossFirstJudged = 60;
+constexpr int64_t LossDeadMs = 15000;
+constexpr int64_t LossDeadMinMs = 10000;
+constexpr int64_t LossDeadSpans = 10;
+constexpr double LossDeadTooPoor = 0.5;
+constexpr int64_t LossDeadLeastMs = 3000;
+constexpr int64_t LossDeadSpanMs = 6000;
+constexpr int LossDeadSpells = 1;
+constexpr int64_t LossSilenceFloorMs = 1000;
 constexpr int64_t LossFitMs = 5000;
 constexpr int LossFitSends = 30;
 constexpr int LossFitFewest = 10;
@@ -128,6 +143,9 @@ constexpr double LineSpoiledShare = 0.05;
 // repeats go on the wire while a question waits: however many settings are owed and
 // whatever the line does, the questions (which keep a Stop input read) keep their turns.
 constexpr int OwedFastTries = 3;
+// A setting is named (the powers: and the run stopped for them) once the unit has left it
+// unanswered through OwedFastTries exchanges and for this long while it answers its questions.
+constexpr int UnansweredNamedMs = 3000;
 constexpr int SettingRetries = 1;
 constexpr int OwedSlowMs = 5000;
 constexpr int OwedPerRound = 1;
@@ -268,8 +286,15 @@ public:
     double LossShare() const { return Judged_.lost; }
     double WrongShare() const { return Judged_.wrong; }
     double JudgedSeconds() const { return static_cast<double>(Judged_.spanMs) / 1000.0; }
-    // While the link is too poor: the share lost over the last OrunTiming::LossFitMs, which
-    // must fall below OrunTiming::LossFitAgain for it to be fit again, and that span.
+    // The link was found too poor by its silences' time (not by the share of its sends):
+    // the share of the time judged the line carried nothing, that time (s), and the share
+    // of the sends outside those silences it lost meanwhile (LossShare).
+    bool JudgedByTime() const { return JudgedByTime_; }
+    double DeadShare() const { return JudgedTime_.Dead(); }
+    double DeadSeconds() const { return static_cast<double>(JudgedTime_.spanMs) / 1000.0; }
+    // While the link is too poor: the share lost of every send over the whole of the last
+    // OrunTiming::LossFitMs, which must fall below OrunTiming::LossFitAgain, with no silence
+    // in that time, for it to be fit again, and the span its sends cover.
     LineTally::Share FitShare() const;
     // The line loses or crosses OrunTiming::LineSpoiledShare of the replies or more.
     bool LineSpoiled() const { return LineSpoiled_; }
@@ -451,8 +476,8 @@ signals:
     // or is fit again (false).
     void LinkTooPoor(bool poor);
     // A setting the unit has left unacknowledged through OrunTiming::OwedFastTries
-    // exchanges: what (in words), the command, and whether the unit answered it under
-    // another command's letter. Raised once until the unit acknowledges it or another value
+    // exchanges (and for OrunTiming::UnansweredNamedMs): what (in words), the
+    // command, and whether the unit answered it under another command's letter. Raised once until the unit acknowledges it or another value
     // is given; the setting stays owed and goes at the slow pace.
     void SettingUnanswered(const QString& what, const QString& command, bool wrongLetter);
     // An exchange was given up because nothing at all answered it.
@@ -612,7 +637,8 @@ private:
     // The exchange of a setting ended unacknowledged: after OwedFastTries of them the
     // operator is told, once, and it goes at the slow pace.
     void NoteUnacknowledged(int key);
-    void NoteLateAnswer(const QString& reply);
+    // A late answer paid the debt of command paid (LastPaid).
+    void NoteLateAnswer(const QString& paid);
     // The open exchange has been asked for as often as its kind is.
     bool RetriesSpent() const;
     // A reply under the letter of no command in flight or owed: the unit answered, wrongly.
@@ -621,6 +647,8 @@ private:
     void CheckLoss();
     // Loses more than the too-poor share beyond doubt over what it judged.
     static bool BeyondDoubt(const LineTally::Share& share);
+    // Silent for more than the too-poor share of its time, in enough silences.
+    static bool DeadTooLong(const LineTally::Time& time);
     // What the operator's window calls the setting T sets.
     static QString SettingName(const QString& T);
     // After an identification: the present relay word, powers, emission set points and
@@ -691,6 +719,8 @@ private:
     // in it (read) and had none for more than MissingReadingSeconds by then is in error.
     void CheckMissingReadings(double asked, const bool (&read)[8]);
     void FrameReceived();
+    // The line's account learns how long a silence is at the unit's pace.
+    void NoteSilenceSpan();
     // A frame that failed its checks (garbled, cut short, altered).
     void BadFrame();
     // A frame cut short by the start of the next one.
@@ -857,9 +887,12 @@ private:
     QPointer<QObject> WatchedApp_;  // the application state whose phases are watched
     QString StopWord_;                // the relay word a stop made, empty while none stands
     int OwedThisRound_ = 0;  // repeats of owed settings since the last question of the poll
+    int64_t LateAnswerAt_[LinkImage::kSettings] = {};  // a late answer of its letter came then (line time), 0 none
     int64_t OwedQuietUntil_ = 0;   // no repeat goes before, while anything else waits
     LineTally Tally_;
     LineTally::Share Judged_;
+    LineTally::Time JudgedTime_;
+    bool JudgedByTime_ = false;
     bool LineSpoiled_ = false;
     int ExchangesUnanswered_ = 0;
 

@@ -69,6 +69,9 @@ void cORUN::KeepTimeOut() {
 }
 
 void cORUN::GiveSetting(int key, const QString& T) {
+    // A new value of a setting past its quick tries goes at the schedule's next share, not
+    // at the slow pace its older value kept: the unit is to get the newest the program holds.
+    if (Image_.At(key).wanted != T) Image_.At(key).slowDue = 0;
     // The same value on the wire already is on its way: it is owed again only if its
     // exchange ends unacknowledged.
     if (CommStatus_ == 1 && OnWire_.key == key && Command_ == T) Image_.At(key).wanted = T;

@@ -16,6 +16,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 bool cORUN::CommInit(int lPort, int ePort, const QString& eAddr, Winsock* eCtrl) {
     bool result = false;
     bool connecting = false;
@@ -248,13 +250,18 @@ void cORUN::FrameReceived() {
     OrunExchange::Verdict verdict = OrunExchange::Verdict::Answers;
     if (Enabled_) {
         verdict = Exchange_.Judge(Response_, FrameSeq_, LineMs());
+        NoteSilenceSpan();
         Tally_.Frame(Response_, verdict == OrunExchange::Verdict::Wrong, LineMs());
         // Only a setting, which the image gives again until it is acknowledged, can leave an
         // unsure answer behind; any other command is asked again within its exchange.
         if (verdict == OrunExchange::Verdict::Unsure && OnWire_.key < 0) verdict = OrunExchange::Verdict::Stale;
     }
-    // A late answer of a setting's letter: the unit answers that kind, if slowly.
-    if (Enabled_ && (verdict == OrunExchange::Verdict::Stale || verdict == OrunExchange::Verdict::Unsure)) NoteLateAnswer(Response_);
+    // The late answer of a setting the link gave up: the unit answers it, if slowly. (An
+    // answer that may as well be the open exchange's own tells nothing of the older one.)
+    if (Enabled_ && verdict == OrunExchange::Verdict::Stale) NoteLateAnswer(Exchange_.LastPaid());
+    // An answer that may be the open exchange's own, or an older value's: the unit answers
+    // what is on the wire, if not surely this value, so it is not deaf to it.
+    if (Enabled_ && verdict == OrunExchange::Verdict::Unsure && OnWire_.key >= 0) Image_.At(OnWire_.key).unansweredSince = -1;
     if (verdict == OrunExchange::Verdict::Stale) return;
     if (verdict == OrunExchange::Verdict::Wrong) {
         WrongAnswer();
@@ -279,11 +286,19 @@ void cORUN::FrameReceived() {
     if (self && judged >= 0 && VerdictDue(State_)) EndSuspect(judged == 1, false);
 }
 
+void cORUN::NoteSilenceSpan() {
+    // At the unit's pace as measured: a slow unit's asks leave longer quiet moments on a
+    // line that only loses a reply or two.
+    Tally_.SetSilenceMs(std::max<int64_t>(
+        OrunTiming::LossSilenceFloorMs, Exchange_.SilenceSpan(OrunTiming::AskAgainFloorMs, OrunTiming::AskAgainCeilingMs,
+                                                              OrunTiming::AskAgainBackoff, 2 * OrunTiming::AskAgainFloorMs)));
+}
+
 void cORUN::FrameCut() {
     // The unit answered a send of the exchange on the wire, but the line cut the answer
     // short: that send owes no reply any more (one that did would be taken for the answer
     // to a later command), and the unit is there. The exchange is asked again at its pace.
-    if (Enabled_) Tally_.Frame(QString(), false, LineMs());
+    if (Enabled_) NoteSilenceSpan(), Tally_.Frame(QString(), false, LineMs());
     if (Enabled_ && CommStatus_ == 1 && Exchange_.Open()) {
         Exchange_.AnsweredUnread();
         // The readings it carried are lost with it: the line's silence, not a detector's.
@@ -294,7 +309,7 @@ void cORUN::FrameCut() {
 void cORUN::BadFrame() {
     if (Debug == 3) LogBadFrame();
     emit ORUNError(0, 1);
-    if (Enabled_) Tally_.Frame(Response_, false, LineMs());
+    if (Enabled_) NoteSilenceSpan(), Tally_.Frame(Response_, false, LineMs());
     // Garbled or cut, but the unit answered the exchange on the wire.
     if (!Enabled_ || CommStatus_ != 1 || !Exchange_.Open()) return;
     Exchange_.AnsweredUnread();

@@ -111,31 +111,50 @@ void cORUN::EndExchange(OrunExchange::Outcome outcome) {
         // A repeat's time on the wire is made up three times over before the next.
         OwedQuietUntil_ = now + 3 * std::max<int64_t>(0, now - Exchange_.FirstSent());
     }
-    // A setting's exchange left unanswered says nothing of whether the unit is there.
-    Exchange_.End(outcome, now, !(OnWire_.key >= 0 && !LinkImage::IsPowers(OnWire_.key)));
+    // A setting's or a power's exchange left unanswered says nothing of whether the unit is
+    // there: a unit that answers its questions is alive.
+    Exchange_.End(outcome, now, OnWire_.key < 0);
     Settle(outcome);
     CheckLoss();
 }
 
 void cORUN::CheckLoss() {
     // The rule acts on what the line lost, every send counted, the unit answering or taken
-    // for gone. A reply under another command's letter arrived: the unit is there and took
-    // the command; what it left unacknowledged that way stays owed and is named on its own
-    // (SettingUnanswered), and the box of a stop for the loss names that share beside the
-    // loss.
+    // for gone, and on the time it carried nothing. A reply under another command's letter
+    // arrived: the unit is there and took the command; what it left unacknowledged that way
+    // stays owed and is named on its own (SettingUnanswered), and the box of a stop for the
+    // loss names that share beside the loss.
     const int64_t now = LineMs();
     const LineTally::Share kept = Tally_.Kept(now);
     const bool judged = kept.judgedSent >= OrunTiming::LossFirstJudged;
     LineSpoiled_ = judged && kept.judgedLost + kept.wrong >= OrunTiming::LineSpoiledShare;
     if (!TooPoor_) {
         const LineTally::Share recent =
-            Tally_.Over(OrunTiming::LossRecentMs, now, true, OrunTiming::LossLeastSends, OrunTiming::LossLongestMs);
-        const LineTally::Share longer = Tally_.Over(OrunTiming::LossLongerMs, now, true);
-        // The operator is told the share the line lost over the span judged.
+            Tally_.Over(OrunTiming::LossRecentMs, now, OrunTiming::LossLeastSends, OrunTiming::LossLongestMs);
+        const LineTally::Share longer =
+            Tally_.Over(OrunTiming::LossLongerMs, now, OrunTiming::LossLongerSends, OrunTiming::LossLongestMs);
+        // The time judged spans a number of whole exchanges asked into a silence at the
+        // unit's pace: a prompt unit's line that loses a reply now and then is never silent
+        // for long and is judged over a short time, a slower one's asks leave longer quiet
+        // moments and it is judged over a longer one.
+        const int64_t deadSpan = std::clamp(OrunTiming::LossDeadSpans * Exchange_.AskSpan(OrunTiming::AskAgainFloorMs,
+                                                                                          OrunTiming::AskAgainCeilingMs,
+                                                                                          OrunTiming::AskAgainBackoff),
+                                            OrunTiming::LossDeadMinMs, OrunTiming::LossDeadMs);
+        const LineTally::Time dead = Tally_.DeadOver(deadSpan, now, true);
+        JudgedByTime_ = false;
+        JudgedTime_ = dead;
+        // The operator is told the share the line lost over the span judged, or the time it
+        // carried nothing.
         if (BeyondDoubt(recent)) Judged_ = recent;
         else if (BeyondDoubt(longer)) Judged_ = longer;
         else if (judged && BeyondDoubt(kept)) Judged_ = kept;
-        else {
+        else if (DeadTooLong(dead)) {
+            // Beside the time: the share of every send of that time the line lost.
+            LineTally::Time whole;
+            Judged_ = Tally_.Throughout(deadSpan, now, whole);
+            JudgedByTime_ = true;
+        } else {
             Judged_ = kept;
             return;
         }
@@ -144,24 +163,45 @@ void cORUN::CheckLoss() {
         return;
     }
     Judged_ = kept;
-    const LineTally::Share fit = FitShare();
+    LineTally::Time time;
+    const LineTally::Share fit = Tally_.Throughout(OrunTiming::LossFitMs, now, time);
+    // Sound for the whole span, as time: no silence in it, and its sends answered.
     const bool sound = (fit.sent >= OrunTiming::LossFitSends && fit.lost < OrunTiming::LossFitAgain) ||
                        (fit.sent >= OrunTiming::LossFitFewest && fit.lost <= 0.0);
-    if (fit.spanMs < OrunTiming::LossFitMs * 4 / 5 || !sound) return;
+    if (time.spanMs < OrunTiming::LossFitMs || time.deadMs > 0 || !sound) return;
     // Sound again: what the line did before is no longer held against it.
-    Tally_.JudgeFrom(now - fit.spanMs);
+    Tally_.JudgeFrom(now - OrunTiming::LossFitMs);
     Judged_ = fit;
+    JudgedByTime_ = false;
     TooPoor_ = false;
     emit LinkTooPoor(false);
 }
 
 bool cORUN::BeyondDoubt(const LineTally::Share& share) {
     if (share.spanMs < OrunTiming::LossSpanMs || share.judgedSent < OrunTiming::LossLeastSends) return false;
+    // The chance that a line losing just the too-poor share loses as many of these sends or
+    // more: the binomial tail itself, since a short span's few sends make a normal
+    // approximation far too lenient.
+    const int n = static_cast<int>(std::lround(share.judgedSent));
+    const int k = static_cast<int>(std::lround(share.judgedLost * share.judgedSent));
     const double p = OrunTiming::LossTooPoor;
-    return share.judgedLost >= p + OrunTiming::LossDoubt * std::sqrt(p * (1.0 - p) / share.judgedSent);
+    if (k <= p * n) return false;
+    const double lp = std::log(p), lq = std::log1p(-p);
+    double tail = 0.0;
+    for (int i = k; i <= n; ++i)
+        tail += std::exp(std::lgamma(n + 1.0) - std::lgamma(i + 1.0) - std::lgamma(n - i + 1.0) + i * lp + (n - i) * lq);
+    return tail < OrunTiming::LossDoubtChance;
 }
 
-LineTally::Share cORUN::FitShare() const { return Tally_.Over(OrunTiming::LossFitMs, LineMs()); }
+bool cORUN::DeadTooLong(const LineTally::Time& time) {
+    return time.spanMs >= OrunTiming::LossDeadSpanMs && time.deadMs >= OrunTiming::LossDeadLeastMs &&
+           time.spells >= OrunTiming::LossDeadSpells && time.Dead() > OrunTiming::LossDeadTooPoor;
+}
+
+LineTally::Share cORUN::FitShare() const {
+    LineTally::Time time;
+    return Tally_.Throughout(OrunTiming::LossFitMs, LineMs(), time);
+}
 
 int cORUN::NoteAnswered(bool acknowledged) {
     const int64_t now = LineMs();

@@ -30,7 +30,8 @@ void cORUN::PutOnWire(const QString& T, bool retry) {
         // Every send counts on the line's account but a setting's: a unit may take a setting
         // and never answer it, each ask of it alike, which is named on its own and says
         // nothing of the line. The questions, powers, stops and identifications the line
-        // carries judge it.
+        // carries judge it (powers the unit already left unanswered go as repeats, which
+        // count no more).
         const bool setting = OnWire_.key >= 0 && !LinkImage::IsPowers(OnWire_.key);
         Tally_.Sent(!OnWire_.repeat && !setting, now);
         if (ReadsOnly(T)) OwedThisRound_ = 0;
@@ -87,11 +88,11 @@ void cORUN::Retry(const QString& T) {
     WireSource from = OnWire_;
     EndExchange(OrunExchange::Outcome::Abandoned);
     if (from.key >= 0) Image_.At(from.key).waiting = false;
-    if (from.key >= 0 && !LinkImage::IsPowers(from.key) && !Terminating()) {
-        // A setting the unit left unanswered is one more exchange of it left unacknowledged,
-        // whatever value the next carries, and the newer value waits for its turn in the
-        // schedule (its share of the wire, past its quick tries its slow pace): a value
-        // given again and again never holds the wire from the poll's questions.
+    if (from.key >= 0 && !Terminating()) {
+        // A setting (or a power) the unit left unanswered is one more exchange of it left
+        // unacknowledged, whatever value the next carries, and the newer value waits for its
+        // turn in the schedule (its share of the wire, past its quick tries its slow pace): a
+        // value given again and again never holds the wire from the poll's questions.
         // Once the unit has answered nothing of its letter for a while: a slow unit's answer
         // to an older value may still be on its way.
         const int64_t since = Image_.At(from.key).unansweredSince;

@@ -31,9 +31,10 @@ void cORUN::NoteSettingSent(const QString& T) {
     // Until its reply comes the unit holds either value: what it acknowledged before is no
     // longer known to be what it holds.
     const int key = LinkImage::KeyOf(T, OutputCode::PmtCalThreshold);
-    if (key < 0 || LinkImage::IsPowers(key)) return;
+    if (key < 0) return;
     LinkImage::Setting& s = Image_.At(key);
     if (s.unansweredSince < 0) s.unansweredSince = LineMs();
+    if (LinkImage::IsPowers(key)) return;
     if (s.acked != T) s.acked.clear();
 }
 
@@ -67,24 +68,32 @@ int32_t cORUN::PeriodField(const QString& T) const {
     return Version_ < 200 ? value : value * 3 / 2;
 }
 
-void cORUN::NoteLateAnswer(const QString& reply) {
-    // The settings of the reply's letter left unanswered so far were the answers' slowness,
-    // not a unit that never answers them: their tries start again (a value the unit takes
-    // and never answers is still named once its tries run out).
-    if (reply.isEmpty()) return;
+void cORUN::NoteLateAnswer(const QString& paid) {
+    // The setting whose send the late answer paid (any of its letter when that is no longer
+    // known) was left unanswered for the answer's slowness, not by a unit that never answers
+    // it: it is not named while such answers come. Its tries stand: a value whose exchange
+    // ended before its answer came keeps its share of the wire like any other owed, or a
+    // value given again and again would hold the wire for a late answer at every turn.
+    if (paid.isEmpty()) return;
+    const int paidKey = paid.size() > 1 ? LinkImage::KeyOf(paid, OutputCode::PmtCalThreshold) : -1;
+    const int64_t now = LineMs();
     for (int key = 0; key < LinkImage::kSettings; ++key) {
         LinkImage::Setting& s = Image_.At(key);
-        if (LinkImage::IsPowers(key) || !s.wanted.startsWith(reply.at(0))) continue;
+        if (LinkImage::IsPowers(key) || (paidKey >= 0 ? key != paidKey : !s.wanted.startsWith(paid.at(0)))) continue;
         s.unansweredSince = -1;
-        if (!s.named) s.tries = 0;
+        LateAnswerAt_[key] = now;
     }
 }
 
 void cORUN::NoteUnacknowledged(int key) {
     LinkImage::Setting& s = Image_.At(key);
     ++s.tries;
-    // The powers have their own pace; they are never named.
-    if (LinkImage::IsPowers(key) || s.named || s.tries < OrunTiming::OwedFastTries || !Owes(key)) return;
+    if (s.named || s.tries < OrunTiming::OwedFastTries || !Owes(key)) return;
+    // Named only once the unit has left it unanswered for a while as it answers its
+    // questions: a line that loses a reply now and then leaves a few exchanges of it
+    // unanswered in a row, and a unit that answers it, if late, is slow, not deaf to it.
+    if (s.unansweredSince < 0 || LineMs() - s.unansweredSince < OrunTiming::UnansweredNamedMs) return;
+    if (LateAnswerAt_[key] != 0 && LineMs() - LateAnswerAt_[key] < OrunTiming::OwedSlowMs) return;
     s.named = true;
     emit SettingUnanswered(SettingName(s.wanted), s.wanted, s.wrong);
 }
@@ -94,6 +103,8 @@ QString cORUN::SettingName(const QString& T) {
     // shows them (the unit's sensor 1 is "Sensor 1", 2 "Gas 1", 3 "Sensor 2", 4 "Gas 2").
     static const char* const kSensors[] = {"Sensor 1", "Gas 1", "Sensor 2", "Gas 2"};
     const int key = LinkImage::KeyOf(T, OutputCode::PmtCalThreshold);
+    if (key == LinkImage::kPowers16) return QStringLiteral("the powers of outputs 1-6");
+    if (key == LinkImage::kPowers78) return QStringLiteral("the powers of outputs 7-8");
     if (key == LinkImage::kRelays) return QStringLiteral("the relay word");
     if (key == LinkImage::kSetPoints) return QStringLiteral("the emission set points");
     if (key == LinkImage::kHand) return QStringLiteral("the hand control's output");

@@ -41,23 +41,22 @@ protected:
         ASSERT_TRUE(Ticks(40));
         ASSERT_GT(Held(0), 0.0);
     }
-    QStringList LinkBoxes() const { return boxes.prompts().filter(QStringLiteral("The link to the unit lost")); }
+    QStringList LinkBoxes() const { return boxes.prompts().filter(QStringLiteral("The link to the unit ")); }
 
     std::vector<Received> received_;
 };
 
 // Each share with six seeds of the line, on the fixed clock (whose 90 ms ticks make every ask
-// again wait for a tick: slower than on a real one). A line losing 45 or 70 % is stopped
-// within 15 s, 90 % within 30 s, 95 % within 50 s: the worse the line, the fewer the replies
-// that can tell it from a dead one (a silence after a line at work is left to the link's
-// time-out and restart rules, not taken for a loss). The box names the share lost over the
+// again wait for a tick: slower than on a real one). A line losing 45 to 90 % is stopped
+// within 20 s, 95 % within 50 s, by the share of its sends or by the time it carried nothing
+// (then the box names that time). The box names the share lost over the
 // span it judged: within 20 points of what the line lost to the commands of that span. A line
 // losing 5 to 20 % is never stopped, and deposits on.
 TEST_F(LineLoss, ALineLosingMostRepliesIsStoppedWithinItsBoundAndOneLosingAFifthNever) {
     const struct {
         double share;
         int64_t boundMs;
-    } poor[] = {{0.45, 15000}, {0.70, 15000}, {0.90, 30000}, {0.95, 50000}};
+    } poor[] = {{0.45, 20000}, {0.70, 20000}, {0.90, 20000}, {0.95, 50000}};
     for (const auto& p : poor) {
         for (uint32_t seed = 1; seed <= 6; ++seed) {
             SCOPED_TRACE(QStringLiteral("%1 % lost, seed %2").arg(p.share * 100).arg(seed).toStdString());
@@ -70,6 +69,18 @@ TEST_F(LineLoss, ALineLosingMostRepliesIsStoppedWithinItsBoundAndOneLosingAFifth
                 << "not stopped within " << p.boundMs << " ms";
             const int64_t stopped = TickMs();
             EXPECT_NE(gApp->Phase(), PhaseCode::Deposit);
+            // Found by the time the line carried nothing: that share is named, more than 45 %.
+            const QRegularExpressionMatch dead =
+                QRegularExpression(QStringLiteral("^The link to the unit carried nothing for (\\d+) % of the last (\\d+\\.\\d) s"))
+                    .match(LinkBoxes().first());
+            if (dead.hasMatch()) {
+                EXPECT_GT(dead.captured(1).toDouble(), 45.0) << LinkBoxes().first().toStdString();
+                ASSERT_TRUE(TicksUntil([&] { return ZeroPowers(); }, 3000 / kTickMs));
+                std::printf("[ %.0f %% lost, seed %u ] stopped after %.1f s: %s\n", p.share * 100, seed, double(stopped - from) / 1000.0,
+                            LinkBoxes().first().section(QLatin1Char(':'), 0, 0).toStdString().c_str());
+                EndStation();
+                continue;
+            }
             const QRegularExpressionMatch told =
                 QRegularExpression(QStringLiteral("^The link to the unit lost (\\d+) % of its replies over the last (\\d+\\.\\d) s: too many"))
                     .match(LinkBoxes().first());

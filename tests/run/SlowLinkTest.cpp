@@ -278,7 +278,8 @@ TEST_F(SlowLink, ALinkThatCannotCarryTheRunIsTheStationsOwnStopAndStartResumesTh
     constexpr int kSlowPace = 450;  // slow, yet readings come near enough to control on
     // The box names the gaps that decided, two or three of them.
     const QString tooSlow = QStringLiteral("The unit's readings come (\\d+\\.\\d, )?\\d+\\.\\d and \\d+\\.\\d s apart: too far apart to control the sources on\\.");
-    const QString tooPoor = QStringLiteral("The link to the unit lost \\d+ % of its replies over the last \\d+\\.\\d s: too many to control the plant\\.");
+    const QString tooPoor = QStringLiteral("The link to the unit (lost \\d+ % of its replies over the last \\d+\\.\\d s|carried nothing for \\d+ % "
+                                           "of the last \\d+\\.\\d s): too many to control the plant\\.");
     const QString tooSlowCheck = QStringLiteral("Check the link's speed (its baud rate, a busy network) and the unit.");
     const QString tooPoorCheck = QStringLiteral("Check the cable or line to the unit and the unit's supply.");
     const struct {

@@ -181,7 +181,8 @@ TEST_F(UnansweredSettings, ALateAnswerNeverAcknowledgesANewerValue) {
         give(2);
         ASSERT_TRUE(TicksUntil([&] { return sim_->CommandsToEat() == 0; }, 300));
         sim_->ReleaseHeld();
-        EXPECT_TRUE(TicksUntil([&] { return UnitDiffers({3}).isEmpty(); }, 5000 / kTickMs))
+        // Eaten through its quick tries, the newer value goes at the slow pace at the latest.
+        EXPECT_TRUE(TicksUntil([&] { return UnitDiffers({3}).isEmpty(); }, (OrunTiming::OwedSlowMs + 1000) / kTickMs))
             << UnitDiffers({3}).join(QStringLiteral(", ")).toStdString();
         ASSERT_TRUE(Ticks(3000 / kTickMs));
         EXPECT_TRUE(UnitDiffers({3}).isEmpty()) << UnitDiffers({3}).join(QStringLiteral(", ")).toStdString();

@@ -172,6 +172,32 @@ TEST(OrunExchange, EachReplyAnswersOnlyTheExchangeItCanBelongTo) {
     EXPECT_EQ(x.SilentFrom(), -1) << "a garbled answer is the unit's: no silence";
     x.Retry(22000, true);
     EXPECT_EQ(x.Due(100, 2500, 1.5), 22000 + 150);
+    x.End(Outcome::Lost, 22200);
+
+    // A setting the unit takes its time over, answered after its exchange was given up,
+    // raises no pace: a value waiting for such an answer is asked again, and given up, no
+    // later than a question would be. A question answered late past its exchange is the
+    // unit's pace, and raises it.
+    const double pace = x.Pace();
+    const char* const settings[] = {"V300,200,200,200", "N1,0,0,0,0,0,0,0,0,0,0,0", "K40000,32767,32767,32767,32767,32767",
+                                    "H1,800", "B1,33,0", "S1;1", "U2,40000", "O1,5"};
+    uint64_t seq = 300;
+    int64_t t = 30000;
+    for (const char* setting : settings) {
+        SCOPED_TRACE(setting);
+        x.Begin(setting, seq++, t + 2000, true);
+        x.End(Outcome::Lost, t + 2250);
+        x.Begin("D", seq++, t + 2250, true);
+        x.Judge(QString(QChar(setting[0])), seq, t + 4000);
+        EXPECT_DOUBLE_EQ(x.Pace(), pace);
+        x.End(Outcome::Abandoned, t + 4000);
+        t += 5000;
+    }
+    x.Begin("M", seq++, t, true);
+    x.End(Outcome::Lost, t + 300);
+    x.Begin("F", seq++, t + 300, true);
+    EXPECT_EQ(x.Judge(QStringLiteral("M0,0"), seq, t + 1500), Verdict::Stale);
+    EXPECT_GT(x.Pace(), 1000.0);
 }
 
 namespace {
