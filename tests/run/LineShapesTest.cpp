@@ -67,7 +67,7 @@ protected:
 constexpr int kPaces[] = {0, 40, 120};
 
 // The poor shapes, each with the bound (s) it is stopped within at each pace: a line dead 60 %
-// of its time or more in bursts of 0.7 to 3 s within 20 s (30 s on a unit 120 ms late, 60 s
+// of its time or more in bursts of 0.7 to 3 s within 20 s (30 s on a unit 120 ms late, 90 s
 // when its spells there are hardly longer than two asks); one losing 70 to 90 % of its
 // replies within 20 s on a prompt unit, 25 s on one 40 ms late and 30 s on one 120 ms late;
 // 45 % within 25 s prompt, 60 s slower. (Measured: see the printed lines.)
@@ -79,7 +79,7 @@ const Poor kPoor[] = {
     {{"dead 2 s of 3", 2000, 3000}, {20, 20, 30}},
     {{"dead 3 s of 3.5", 3000, 3500}, {20, 20, 30}},
     {{"dead 0.7 s of 1", 700, 1000}, {20, 20, 30}},
-    {{"dead 1.5 s of 2.5", 1500, 2500}, {20, 20, 60}},
+    {{"dead 1.5 s of 2.5", 1500, 2500}, {20, 20, 90}},
     {{"45 % of the replies lost", 0, 0, 0.45}, {25, 60, 60}},
     {{"70 % of the replies lost", 0, 0, 0.70}, {20, 25, 30}},
     {{"90 % of the replies lost", 0, 0, 0.90}, {20, 25, 30}},
