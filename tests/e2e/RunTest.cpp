@@ -2,6 +2,9 @@
 // buttons and look at its windows: a whole run of the demonstration process, the windows
 // reopened, and a step that fails.
 #include "app/Globals.h"
+#include "data/ProcessRec.h"
+#include "app/SettingsGlobals.h"
+#include "app/ChannelData.h"
 #include "app/PhaseCode.h"
 #include "app/cApp.h"
 #include "app/modFormUtil.h"
@@ -80,6 +83,40 @@ TEST(Run, StartRunsTheDemonstrationProcessToStoppedAndTheExitWritesTheFiles) {
     ASSERT_TRUE(WaitFor([&] { return !form || !form->isVisible(); }, 5000));
     EXPECT_TRUE(s.boxes.prompts().contains("Exit the ORUN program?"));
     EXPECT_TRUE(s.station.read("ORUN.CFG").contains("Process=1"));
+}
+
+// The demonstration process run in the readings view with a meter damping of 10 s: each
+// layer still ends at its thickness, told as it is laid, since the run is computed from the
+// readings and the window only shows it.
+TEST(Run, TheDemonstrationLayersEndAtTheirThicknessInTheReadingsViewWithALongDamping) {
+    InProcessStation s;
+    ResetProgramState();
+    s.station.write("ORUN.CFG", s.station.Config() + "[Display]\r\nShowReadings=2\r\nMeterDamping=10\r\n");
+    cApp& app = ProgramObjects::CreateApp();
+    // The thickness told as each deposit ends (kA), with the layer's set point.
+    QList<QPair<double, double>> ended;
+    QObject::connect(&app, &cApp::PhaseChange, [&](int16_t p) {
+        if (p != PhaseCode::IdleRamp) return;
+        // Layer 1 deposits on channel 1, layer 2 on channel 2.
+        for (int16_t ch = 0; ch <= 7; ++ch) {
+            const int16_t layer = app.ChanLayer(ch);
+            if (layer > 0 && gLayer.inRange(layer)) ended << qMakePair(gChanTotalCarry(ch) + gChanTotal(ch), gLayer(layer).Thick);
+        }
+    });
+    app.setPhase(PhaseCode::Startup);
+    ASSERT_EQ(app.Phase(), PhaseCode::Stopped);
+    ASSERT_EQ(ShowReadings, 2);
+    ASSERT_TRUE(WaitFor([&] { return s.station.Polled(); }, 10000));
+    gMainForm->findChild<QPushButton*>(QStringLiteral("cmdFunc(0)"))->click();
+    ASSERT_TRUE(WaitFor([&] { return ended.size() == 2 && app.Phase() == PhaseCode::Stopped; }, 45000))
+        << ended.size() << " layers ended";
+    for (const auto& [told, thick] : ended) {
+        EXPECT_GE(told, thick * 0.99);
+        EXPECT_LE(told, thick * 1.1);
+    }
+    QPointer<frmMain> form(gMainForm);
+    modFormUtil::Unload(form);
+    ASSERT_TRUE(WaitFor([&] { return !form || !form->isVisible(); }, 5000));
 }
 
 // Only a run that ends writes the data log's end line and uses up the process's run
