@@ -20,19 +20,7 @@
 
 namespace {
 
-class BadCalibrationRows : public ClockedStation {
-public:
-    using ClockedStation::EndStation;
-    using ClockedStation::Held;
-    using ClockedStation::MakeStation;
-    using ClockedStation::Remote;
-    using ClockedStation::Ticks;
-    using ClockedStation::TicksUntil;
-    using ClockedStation::boxes;
-    using ClockedStation::form;
-    using ClockedStation::sim_;
-    void TestBody() override {}
-};
+using BadCalibrationRows = OpenStation;
 
 TEST(BadCalibration, AChannelWithoutASoundCalibrationIsNeverDrivenUntilItIsCalibratedAgain) {
     const QString sound = QStringLiteral("A_Slope = -0.1, B_Slope = -0.1, A_Intercept = 4000, B_Intercept = 4000");

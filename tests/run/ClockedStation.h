@@ -204,3 +204,22 @@ protected:
     std::unique_ptr<UnitSim> sim_;
     std::vector<Clock::ScheduleId> scheduled_;
 };
+
+// A station a table or a walk drives from outside a test body: the station's members open to
+// the test's own functions.
+class OpenStation : public ClockedStation {
+public:
+    using ClockedStation::EndStation;
+    using ClockedStation::Held;
+    using ClockedStation::MakeStation;
+    using ClockedStation::Remote;
+    using ClockedStation::Ticks;
+    using ClockedStation::TicksUntil;
+    using ClockedStation::boxes;
+    using ClockedStation::form;
+    using ClockedStation::kCodeStep;
+    using ClockedStation::kTickMs;
+    using ClockedStation::scheduled_;
+    using ClockedStation::sim_;
+    void TestBody() override {}
+};

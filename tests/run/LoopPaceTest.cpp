@@ -26,18 +26,8 @@ namespace {
 
 enum class Source { Detector, Card, Mirel };
 
-class LoopPaceStation : public ClockedStation {
+class LoopPaceStation : public OpenStation {
 public:
-    using ClockedStation::EndStation;
-    using ClockedStation::Held;
-    using ClockedStation::MakeStation;
-    using ClockedStation::Remote;
-    using ClockedStation::Ticks;
-    using ClockedStation::TicksUntil;
-    using ClockedStation::boxes;
-    using ClockedStation::sim_;
-    void TestBody() override {}
-
     // Called after each tick: the card's reading sets that fell due meanwhile.
     std::function<void()> afterTick;
     void AfterTick() override {

@@ -61,22 +61,8 @@ constexpr int kSettleTicks = 130;  // about 12 s
 constexpr int kWatchTicks = 170;   // about 15 s from the fault on
 constexpr int kToldAt = 24;        // 2.25 s into the fault
 
-class QuartzStation : public ClockedStation {
+class QuartzStation : public OpenStation {
 public:
-    using ClockedStation::EndStation;
-    using ClockedStation::Held;
-    using ClockedStation::MakeStation;
-    using ClockedStation::Remote;
-    using ClockedStation::Ticks;
-    using ClockedStation::TicksUntil;
-    using ClockedStation::boxes;
-    using ClockedStation::form;
-    using ClockedStation::kCodeStep;
-    using ClockedStation::kTickMs;
-    using ClockedStation::scheduled_;
-    using ClockedStation::sim_;
-    void TestBody() override {}
-
     // The plant and the source's feed, after every tick.
     std::function<void()> afterTick;
     void AfterTick() override {

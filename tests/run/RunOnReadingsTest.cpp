@@ -20,21 +20,8 @@ enum Action : int32_t { Ignore = 0, Stop = 1, Hold = 2 };
 
 const char* ViewName(View v) { return v == Process ? "Process" : v == Ratio ? "Ratio" : "Readings"; }
 
-class RunStation : public ClockedStation {
+class RunStation : public OpenStation {
 public:
-    using ClockedStation::EndStation;
-    using ClockedStation::Held;
-    using ClockedStation::MakeStation;
-    using ClockedStation::Remote;
-    using ClockedStation::Ticks;
-    using ClockedStation::TicksUntil;
-    using ClockedStation::boxes;
-    using ClockedStation::form;
-    using ClockedStation::kTickMs;
-    using ClockedStation::scheduled_;
-    using ClockedStation::sim_;
-    void TestBody() override {}
-
     // The thickness the plant laid on channel 0 while the layer deposits (kA): the rate its
     // readings give, over each tick of the fixed clock.
     double laid = 0.0;
